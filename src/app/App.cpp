@@ -1,0 +1,183 @@
+#include "app/App.h"
+
+#include <cstdio>
+
+#include "app/AppSettings.h"
+#include "platform/Params.h"
+#include "platform/RegionalSettings.h"
+
+namespace qv {
+
+TApp* TApp::Singleton = nullptr;
+
+namespace {
+TInteractiveRunner gInteractiveRunner = nullptr;
+
+std::string AppNameFrom(const std::string& path) {
+  std::string name = path;
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  const auto exe = name.find(".exe");
+  if (exe != std::string::npos) name.erase(exe, 4);
+  return name;
+}
+}  // namespace
+
+void SetInteractiveRunner(TInteractiveRunner runner) { gInteractiveRunner = runner; }
+
+TApp::TApp() { AppName = AppNameFrom(ProgramPath().empty() ? "quorvane" : ProgramPath()); }
+
+TApp::~TApp() {
+  if (Singleton == this) Singleton = nullptr;
+}
+
+bool TApp::IsCommandLine() const { return !ProcessParams().empty(); }
+
+TApp& TApp::Instance() {
+  if (!Singleton) throw Exception("TApp not create.");
+  return *Singleton;
+}
+
+bool TApp::HasInstance() { return Singleton != nullptr; }
+
+void TApp::Run() {
+  TLog::Global().Debug("Start " + AppName);
+  if (IsCommandLine()) {
+    try {
+      RunCommandLine();
+    } catch (const std::exception& e) {
+      TLog::Global().Debug(e.what());
+    }
+    return;
+  }
+  GUIMode = true;
+  SetGUIModeFlag(true);
+  StartLog();
+  RunInteractive();
+  StopLog();
+}
+
+void TApp::StartLog() {
+  FileAppender = std::make_unique<TFileLogAppender>(AppDataFolder(AppName) + "exception.log");
+  FileAppender->SetErrorLevel();
+  TLog::Global().AddAppender(FileAppender.get());
+  TExceptionStat::Start();
+}
+
+void TApp::StopLog() {
+  if (FileAppender) {
+    TLog::Global().RemoveAppender(FileAppender.get());
+    FileAppender.reset();
+  }
+  TExceptionStat::Stop();
+}
+
+void TApp::GetSystemInfo(std::string& text) const {
+  const auto& fs = RegionalSettings();
+  text = OsVersionText() + "\r\n" + "System Language: " + fs.LanguageName + "\r\n" +
+         "System Decimal Separator: " + std::string(1, fs.DecimalSeparator);
+}
+
+TConvertApp::TConvertApp() {
+  if (Singleton) throw EAbort();
+}
+
+TConvertApp::~TConvertApp() = default;
+
+TConvertApp& TConvertApp::Instance() {
+  auto* app = dynamic_cast<TConvertApp*>(Singleton);
+  if (!app) throw Exception("TConvertApp not create.");
+  return *app;
+}
+
+void TConvertApp::Construct() {
+  Singleton = this;
+  try {
+    SessionObjectFactory = CreateSessionObjectFactory();
+    InitDatabases();
+    // The session manager, batch-file creator and global store arrive with the
+    // session and command-line subsystems.
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowExceptionReport(e.what());
+    Singleton = nullptr;
+    throw EAbort();
+  }
+}
+
+void TConvertApp::Shutdown() {
+  SessionObjectFactory.reset();
+  DoneDatabases();
+  SessionManager.reset();
+  BatchFileCreator.reset();
+  if (Singleton == this) Singleton = nullptr;
+}
+
+void TConvertApp::Run() {
+  TApp::Run();
+  Shutdown();
+  GUIMode = false;
+  SetGUIModeFlag(false);
+  delete this;
+}
+
+TDBConvertApp::~TDBConvertApp() = default;
+
+TDBConvertApp& TDBConvertApp::Instance() {
+  auto* app = dynamic_cast<TDBConvertApp*>(Singleton);
+  if (!app) throw Exception("TDBConvertApp not create.");
+  return *app;
+}
+
+void TDBConvertApp::InitDatabases() {
+  InitSourceDBType();
+  InitTargetDBType();
+  // The database and conversion factories for the source type arrive with the
+  // database-access subsystem; until then both stay empty.
+  TargetDBFactory = SameDatabase() ? SourceDBFactory.get() : TargetDBFactoryOwned.get();
+}
+
+void TDBConvertApp::DoneDatabases() {
+  SourceDBFactory.reset();
+  if (!SameDatabase()) TargetDBFactoryOwned.reset();
+  TargetDBFactory = nullptr;
+  SourceConvertFactory.reset();
+  TargetConvertFactory.reset();
+}
+
+bool TDBConvertApp::RunCommandLine() {
+  TLog::Global().Debug("TDBConvertApp.RunCommandLine");
+  return false;
+}
+
+void TDBConvertApp::GetSystemInfo(std::string& text) const { TApp::GetSystemInfo(text); }
+
+void TMarrowby::RunInteractive() {
+  if (gInteractiveRunner) {
+    gInteractiveRunner();
+    return;
+  }
+  std::printf("%s: this build has no window; run it with parameters for the command-line mode.\n", ProductWord);
+}
+
+std::unique_ptr<TObject> TMarrowby::CreateSessionObjectFactory() { return nullptr; }
+
+TApp& TQuorvane::Instance() {
+  if (!Singleton) {
+    auto* app = new TQuorvane();
+    try {
+      app->Construct();
+    } catch (...) {
+      delete app;
+      throw;
+    }
+  }
+  return *Singleton;
+}
+
+void RegisterClasses() {
+  // The DBF and conversion classes register themselves here as their subsystems land.
+}
+
+}  // namespace qv

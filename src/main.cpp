@@ -1,0 +1,22 @@
+// Entry point: initialise, build the application object, run it, exit 0.
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/AppSettings.h"
+#include "platform/Params.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> params(argv + 1, argv + argc);
+  qv::SetProcessArguments(argc > 0 ? argv[0] : "quorvane", params);
+  // Exit code 0 on every path: the outcome of an unattended run is in its log file.
+  try {
+    qv::TAppSettings::Load();
+    qv::RegisterClasses();
+    qv::TQuorvane::Instance().Run();
+  } catch (const qv::EAbort&) {
+  } catch (const std::exception& e) {
+    qv::HandleException(e);
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Small text helpers shared by every subsystem.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+std::string Trim(const std::string& s);
+std::string UpperCase(std::string s);  // ASCII letters only
+std::string LowerCase(std::string s);  // ASCII letters only
+bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+bool StartsText(const std::string& prefix, const std::string& s);
+std::vector<std::string> Split(const std::string& s, char sep);
+std::string Join(const std::vector<std::string>& parts, const std::string& sep);
+// Length in UTF-16 code units of a UTF-8 text, the unit spreadsheet limits count in.
+std::size_t Utf16Length(const std::string& utf8);
+// The longest prefix of a UTF-8 text whose UTF-16 length is at most `units`,
+// never splitting a character.
+std::string Utf16Prefix(const std::string& utf8, std::size_t units);
+
+}  // namespace qv
