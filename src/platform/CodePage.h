@@ -2,6 +2,8 @@
 // Code-page conversion between Windows code-page numbers and UTF-8, over iconv.
 #include <string>
 
+#include "platform/Exception.h"
+
 namespace qv {
 
 // The system ANSI code page: log and batch files are written in it, and DBF
