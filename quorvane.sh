@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libpcre2-dev libexpat1-dev
   libgtest-dev libbenchmark-dev
   python3 python3-openpyxl python3-xlrd python3-olefile python3-dbfread python3-dbf
+  libreoffice-calc-nogui
 )
 
 deps() {
