@@ -1,0 +1,40 @@
+#pragma once
+// A field of a data-access result: its definition and the current row's value,
+// with the standard text forms the readers deliver (numbers in general form
+// with the regional decimal separator, dates in the regional short date form,
+// booleans "True"/"False").
+#include <string>
+
+#include "platform/DataAccess.h"
+
+namespace qv {
+
+class TDAField {
+ public:
+  explicit TDAField(TDAFieldDef def) : Def_(std::move(def)) {}
+
+  const std::string& FieldName() const { return Def_.Name; }
+  TFieldType DataType() const { return Def_.DataType; }
+  const TDAFieldDef& Def() const { return Def_; }
+
+  void SetValue(TDAValue value) { Value_ = std::move(value); }
+  const TDAValue& Value() const { return Value_; }
+  bool IsNull() const { return Value_.IsNull(); }
+
+  std::string AsString() const;
+  std::int64_t AsInteger() const;  // throws for texts that are no integer
+  double AsFloat() const;
+  bool AsBoolean() const;
+
+ private:
+  TDAFieldDef Def_;
+  TDAValue Value_;
+};
+
+// Text forms shared with other readers.
+std::string FloatToStr(double value);         // 15 significant digits, general form
+std::string DateToStr(double dateTime);       // regional short date
+std::string TimeToStr(double dateTime);       // regional long time
+std::string DateTimeToStr(double dateTime);   // date, and the time when it is not midnight
+
+}  // namespace qv

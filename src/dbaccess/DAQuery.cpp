@@ -1,0 +1,116 @@
+#include "dbaccess/DAQuery.h"
+
+#include "dbaccess/DAConnection.h"
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+namespace {
+TDAProvider& ProviderOf(TDAConnection* connection) {
+  if (!connection) throw Exception("Connection is not defined");
+  return connection->Provider();
+}
+}  // namespace
+
+void TDAQuery::Open() {
+  Close();
+  std::int64_t affected = 0;
+  auto records = ProviderOf(Connection_).Execute(SQL, affected);
+  RowsAffected_ = affected;
+  if (!records) return;
+  OpenRecordSet(std::move(records), SQL);
+}
+
+void TDAQuery::OpenRecordSet(std::unique_ptr<TDARecordSet> records, const std::string& sql) {
+  Close();
+  Records_ = std::move(records);
+  OpenedSQL_ = sql;
+  for (const auto& def : Records_->Fields()) Fields_.emplace_back(def);
+  AtEnd_ = !Fill();
+  if (!AtEnd_) {
+    RecNo_ = 1;
+    LoadCurrent();
+  }
+}
+
+void TDAQuery::ExecSQL() {
+  Close();
+  std::int64_t affected = 0;
+  auto records = ProviderOf(Connection_).Execute(SQL, affected);
+  RowsAffected_ = affected;
+}
+
+void TDAQuery::Close() {
+  Records_.reset();
+  Fields_.clear();
+  Buffer_.clear();
+  SourceDone_ = false;
+  AtEnd_ = true;
+  RecNo_ = 0;
+  RecordCount_ = -1;
+}
+
+bool TDAQuery::Fill() {
+  while (!SourceDone_ && Buffer_.size() < std::size_t(FetchRows_)) {
+    if (!Records_->Next()) {
+      SourceDone_ = true;
+      break;
+    }
+    std::vector<TDAValue> row;
+    row.reserve(Fields_.size());
+    for (int i = 0; i < int(Fields_.size()); ++i) row.push_back(Records_->Value(i));
+    Buffer_.push_back(std::move(row));
+  }
+  return !Buffer_.empty();
+}
+
+void TDAQuery::LoadCurrent() {
+  auto& row = Buffer_.front();
+  for (std::size_t i = 0; i < Fields_.size(); ++i) {
+    TDAValue v = std::move(row[i]);
+    if (TrimFixedChar && v.kind == TDAValue::Kind::Text && IsStringFieldType(Fields_[i].DataType())) {
+      while (!v.s.empty() && v.s.back() == ' ') v.s.pop_back();
+    }
+    Fields_[i].SetValue(std::move(v));
+  }
+}
+
+void TDAQuery::Next() {
+  if (Eof()) return;
+  Buffer_.pop_front();
+  if (Buffer_.empty() && !Fill()) {
+    AtEnd_ = true;
+    return;
+  }
+  ++RecNo_;
+  LoadCurrent();
+}
+
+TDAField* TDAQuery::FindField(const std::string& name) {
+  for (auto& f : Fields_)
+    if (SameText(f.FieldName(), name)) return &f;
+  return nullptr;
+}
+
+std::vector<std::string> TDAQuery::FieldNames() const {
+  std::vector<std::string> out;
+  for (const auto& f : Fields_) out.push_back(f.FieldName());
+  return out;
+}
+
+std::int64_t TDAQuery::RecordCount() {
+  if (RecordCount_ >= 0) return RecordCount_;
+  if (!RecordCountEnabled) throw Exception("Record count is not available");
+  std::string sql = Trim(OpenedSQL_);
+  while (!sql.empty() && sql.back() == ';') sql = Trim(sql.substr(0, sql.size() - 1));
+  std::int64_t affected = 0;
+  // A trailing line comment would swallow the closing parenthesis: end the line first.
+  auto records = ProviderOf(Connection_).Execute("select count(*) from (" + sql + "\n) a", affected);
+  if (!records || !records->Next()) throw Exception("Record count is not available");
+  const TDAValue v = records->Value(0);
+  RecordCount_ = v.kind == TDAValue::Kind::Integer ? v.i : std::int64_t(v.f);
+  return RecordCount_;
+}
+
+}  // namespace qv

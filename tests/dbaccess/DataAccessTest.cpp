@@ -1,0 +1,211 @@
+// The data-access layer over the real SQL engine, with plain SQLite tables
+// behind a small provider (the DBF provider is tested with the DBF engine).
+#include <gtest/gtest.h>
+
+#include "dbaccess/DAConnection.h"
+#include "dbaccess/DAMetaData.h"
+#include "dbaccess/DAQuery.h"
+#include "dbaccess/DAScript.h"
+#include "dbf/SQLEngineConnection.h"
+#include "dbf/SQLiteRecordSet.h"
+#include "platform/RegionalSettings.h"
+
+namespace {
+
+class TPlainSQLProvider : public qv::TDAProvider {
+ public:
+  void Connect(const qv::TDAConnectParams& p) override {
+    Db_ = p.Database;
+    Engine_.Open();
+  }
+  void Disconnect() override { Engine_.Close(); }
+  bool Connected() const override { return Engine_.IsOpen(); }
+  std::string Database() const override { return Db_; }
+  std::string ServerVersion() const override { return Engine_.ServerVersion(); }
+  std::unique_ptr<qv::TDARecordSet> Execute(const std::string& sql, std::int64_t& rows) override {
+    return Engine_.Run(Engine_.Prepare(sql), rows);
+  }
+  std::unique_ptr<qv::TDARecordSet> GetMetaData(const std::string& kind, const qv::TDAOptions&) override {
+    std::int64_t rows = 0;
+    if (kind == "Tables") return Execute("select name as TABLE_NAME from sqlite_master where type='table'", rows);
+    throw qv::Exception("Unknown metadata kind " + kind);
+  }
+  std::vector<std::string> SplitStatements(const std::string& s) const override {
+    return qv::TSQLEngineConnection::SplitStatements(s);
+  }
+
+ private:
+  std::string Db_;
+  qv::TSQLEngineConnection Engine_;
+};
+
+struct Connected : ::testing::Test {
+  void SetUp() override {
+    qv::RegisterDAProvider("PlainSQL", [] { return std::make_unique<TPlainSQLProvider>(); });
+    conn.ProviderName = "PlainSQL";
+    conn.Database = "mem";
+    conn.Connect();
+    qv::TDAScript script(&conn);
+    script.SQL =
+        "create table t (id integer primary key, name varchar(10) not null, amount numeric(12, 2), "
+        "born date, seen datetime, ok boolean, note text);"
+        "insert into t values (1, 'Ann  ', 12.5, '2020-02-29', '2020-02-29 13:45:06.250', 1, 'memo; text');"
+        "insert into t values (2, 'Bob', null, null, null, 0, '');";
+    script.Execute();
+  }
+  qv::TDAConnection conn;
+};
+
+}  // namespace
+
+TEST_F(Connected, QueryTypesColumnsFromDeclaredTypes) {
+  qv::TDAQuery q(&conn);
+  q.SQL = "select * from t order by id";
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), 7);
+  struct Expect { const char* name; qv::TFieldType type; int size; int scale; };
+  const Expect expect[] = {
+      {"id", qv::TFieldType::ftInteger, 0, 0},   {"name", qv::TFieldType::ftString, 10, 0},
+      {"amount", qv::TFieldType::ftFloat, 12, 2}, {"born", qv::TFieldType::ftDate, 0, 0},
+      {"seen", qv::TFieldType::ftDateTime, 0, 0}, {"ok", qv::TFieldType::ftBoolean, 0, 0},
+      {"note", qv::TFieldType::ftMemo, 0, 0}};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(expect[i].name);
+    EXPECT_EQ(q.Field(i).FieldName(), expect[i].name);
+    EXPECT_EQ(q.Field(i).DataType(), expect[i].type);
+    EXPECT_EQ(q.Field(i).Def().Size, expect[i].size);
+    EXPECT_EQ(q.Field(i).Def().Scale, expect[i].scale);
+  }
+  EXPECT_TRUE(q.Field(0).Def().Key);
+  EXPECT_TRUE(q.Field(0).Def().AutoIncrement);
+  EXPECT_TRUE(q.Field(1).Def().Required);
+
+  qv::ResetRegionalSettings();
+  EXPECT_EQ(q.Field(1).AsString(), "Ann  ");  // trailing blanks kept
+  EXPECT_EQ(q.Field(2).AsString(), "12.5");
+  EXPECT_EQ(q.Field(3).AsString(), "2/29/2020");
+  EXPECT_EQ(q.Field(4).AsString(), "2/29/2020 1:45:06 PM");
+  EXPECT_EQ(q.Field(5).AsString(), "True");
+  EXPECT_EQ(q.Field(6).AsString(), "memo; text");
+  q.Next();
+  EXPECT_TRUE(q.Field(2).IsNull());
+  EXPECT_EQ(q.Field(2).AsString(), "");
+  EXPECT_EQ(q.Field(5).AsString(), "False");
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(Connected, ComputedColumnsFollowTheFirstRowsValue) {
+  qv::TDAQuery q(&conn);
+  q.SQL = "select count(*), upper(name), sum(amount), null from t";
+  q.Open();
+  EXPECT_EQ(q.Field(0).DataType(), qv::TFieldType::ftInteger);
+  EXPECT_EQ(q.Field(1).DataType(), qv::TFieldType::ftMemo);
+  EXPECT_EQ(q.Field(2).DataType(), qv::TFieldType::ftFloat);
+  EXPECT_EQ(q.Field(3).DataType(), qv::TFieldType::ftUnknown);
+  EXPECT_EQ(q.Field(0).AsInteger(), 2);
+}
+
+TEST_F(Connected, RowsArriveInFetchBatchesWithRecordCount) {
+  qv::TDAScript script(&conn);
+  script.SQL = "create table n (v integer); with recursive c(x) as (select 1 union all select x + 1 from c "
+               "where x < 10) insert into n select x from c;";
+  script.Execute();
+  for (int fetch : {1, 3, 10, 50}) {
+    SCOPED_TRACE(fetch);
+    qv::TDAQuery q(&conn);
+    q.SetFetchRows(fetch);
+    q.SQL = "select v from n order by v -- a trailing comment";
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 10);
+    int expected = 1;
+    for (; !q.Eof(); q.Next(), ++expected) {
+      EXPECT_EQ(q.RecNo(), expected);
+      EXPECT_EQ(q.Field(0).AsInteger(), expected);
+    }
+    EXPECT_EQ(expected, 11);
+  }
+}
+
+TEST_F(Connected, ScriptStopsAtTheFirstErrorAndTheConnectionStaysUsable) {
+  std::vector<std::string> errors;
+  qv::TDAQuery result(&conn);
+  qv::TDAScript script(&conn);
+  script.DataSet = &result;
+  script.OnError = [&](const std::string& m, const std::string& s) { errors.push_back(m + " | " + s); };
+  script.SQL = "insert into t (id, name) values (3, 'a;b'); select nam from t; insert into t (id, name) values (4, 'x')";
+  EXPECT_THROW(script.Execute(), qv::ESQLEngineError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "no such column: nam | select nam from t");
+
+  script.SQL = "select count(*) from t";
+  script.Execute();
+  ASSERT_TRUE(result.Active());
+  EXPECT_EQ(result.Field(0).AsInteger(), 3);  // the statement after the error never ran
+}
+
+TEST_F(Connected, MetaDataRequestsOpenAsQueries) {
+  qv::TDAMetaData md(&conn);
+  md.MetaDataKind = "Tables";
+  qv::TDAQuery q;
+  md.Open(q);
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.FindField("table_name")->AsString(), "t");
+}
+
+TEST_F(Connected, MathFunctions) {
+  struct Case { const char* expr; const char* text; };
+  const Case cases[] = {
+      {"TRUNCATE(2.789, 2)", "2.78"}, {"ROUND(2.785, 1)", "2.8"}, {"MOD(7, 3)", "1"},
+      {"POWER(2, 10)", "1024"},       {"SQRT(NULL)", ""},         {"SIGN(-4)", "-1"},
+      {"LOG10(1000)", "3"},           {"CEILING(1.2)", "2"},      {"DEGREES(0)", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    qv::TDAQuery q(&conn);
+    q.SQL = std::string("select ") + c.expr;
+    q.Open();
+    EXPECT_EQ(q.Field(0).AsString(), c.text);
+  }
+  qv::TDAQuery q(&conn);
+  q.SQL = "select RAND() >= 0 and RAND() < 1";
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsInteger(), 1);
+}
+
+TEST(SQLEngine, SplitsStatementsOutsideQuotesAndComments) {
+  const auto parts = qv::TSQLEngineConnection::SplitStatements(
+      "select 'a;b'; -- c;d\nselect \"x;\" from t;\n/* ; */ select 3");
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], "select 'a;b'");
+  EXPECT_EQ(parts[1], "-- c;d\nselect \"x;\" from t");
+  EXPECT_EQ(parts[2], "/* ; */ select 3");
+}
+
+TEST(DAField, FloatTextForms) {
+  qv::ResetRegionalSettings();
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"},           {12.5, "12.5"},         {-3, "-3"},           {0.1, "0.1"},
+      {1e15, "1E15"},     {123456789012345.0, "123456789012345"}, {0.00001, "0.00001"},
+      {1.5e-6, "1.5E-6"}, {1.0 / 3, "0.333333333333333"},  {2.675, "2.675"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::FloatToStr(c.first), c.second) << c.second;
+  qv::TFormatSettings de;
+  de.DecimalSeparator = ',';
+  qv::SetRegionalSettings(de);
+  EXPECT_EQ(qv::FloatToStr(12.5), "12,5");
+  qv::ResetRegionalSettings();
+}
+
+TEST(DAConnection, UnknownProviderAndInactiveConnection) {
+  qv::TDAConnection c;
+  c.ProviderName = "NoSuch";
+  EXPECT_THROW(c.Connect(), qv::Exception);
+  EXPECT_FALSE(c.Connected());
+  try {
+    c.Provider();
+    FAIL();
+  } catch (const qv::Exception& e) {
+    EXPECT_STREQ(e.what(), "Connection is not active");
+  }
+}
