@@ -1,0 +1,94 @@
+#include "dbf/ByteSource.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+TFileByteSource::TFileByteSource(const std::string& fileName) {
+  FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FHandle < 0) {
+    const int err = errno;
+    throw EInOutError("Cannot open file \"" + fileName + "\". " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(FHandle);
+    FHandle = -1;
+    throw EInOutError("Cannot open file \"" + fileName + "\". Is a directory");
+  }
+}
+
+TFileByteSource::~TFileByteSource() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+std::size_t TFileByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (offset < 0) return 0;
+  std::size_t done = 0;
+  char* out = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::pread(FHandle, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::int64_t TFileByteSource::Size() {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t TMemoryByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  const std::int64_t size = Size();
+  if (offset < 0 || offset >= size) return 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(count)));
+  std::memcpy(buffer, FBytes.data() + offset, n);
+  return n;
+}
+
+std::int64_t TMemoryByteSource::Size() {
+  const auto size = static_cast<std::int64_t>(FBytes.size());
+  return FLimit >= 0 && FLimit < size ? FLimit : size;
+}
+
+std::unique_ptr<TByteSource> OpenFileByteSource(const std::string& fileName) {
+  return std::make_unique<TFileByteSource>(fileName);
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat st {};
+  return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string FindFileIgnoreCase(const std::string& fileName) {
+  if (FileExists(fileName)) return fileName;
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return fileName;
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (SameText(entry->d_name, name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (found.empty()) return fileName;
+  return slash == std::string::npos ? found : fileName.substr(0, slash + 1) + found;
+}
+
+}  // namespace qv

@@ -1,0 +1,255 @@
+#pragma once
+// TDBFDBase: one open DBF table file, the root of the dialect classes. It reads
+// the header and field descriptors once (Prepare), steps through records by
+// number into one reused record buffer, and decodes only the field asked for
+// into a TDBFValue. Memo contents come from the dialect's memo reader
+// (DBFMemoFile.h). Files are only ever read: nothing here writes to them.
+//
+// Typical use (the SQL layer does the same per virtual table):
+//   auto table = OpenDBFTable(path, options);        // detect, prepare, open
+//   for (table->First(); !table->Eof(); table->Next()) {
+//     if (!table->ReadRecord() || table->RecordDeleted()) continue;
+//     if (!table->GetFieldNull(i)) table->GetFieldValue(i, value);
+//   }
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/ByteSource.h"
+#include "dbf/DBFCodePage.h"
+#include "dbf/DBFTypes.h"
+#include "dbf/DBFValue.h"
+
+namespace qv {
+
+class TDBFMemoFile;
+class TDBFEncoding;
+
+// The data-access column types a field maps to.
+enum TDBFDataType : int {
+  dtUnknown = 0,
+  dtString,
+  dtFloat,
+  dtLargeInt,
+  dtInteger,
+  dtCurrency,
+  dtDate,
+  dtDateTime,
+  dtBoolean,
+  dtMemo,
+  dtBlob,
+  dtVarBytes
+};
+
+// One column description as the SQL layer declares it.
+struct TDBFFieldDesc {
+  std::string Name;
+  char StorageType = 0;  // the field's type letter
+  TDBFDataType DataType = dtUnknown;
+  int Length = 0;  // C, F, N, Q and V only
+  int Scale = 0;
+  bool IsKey = false;
+  bool IsAutoInc = false;
+  bool Required = false;
+  bool Hidden = false;
+  int FieldNo = 0;
+};
+// "VARCHAR(10)", "NUMERIC(12, 2)", "BIGINT", ... for a description.
+std::string DeclaredSqlType(const TDBFFieldDesc& desc);
+
+// Connection options copied into every table object.
+struct TDBFOptions {
+  TDBFCodePage CodePage = dpDefault;
+  TDBFConnectMode ConnectMode = cmShared;
+  TDBFIndexKind IndexOnReading = ikNative;
+  bool IgnoreDataErrors = false;
+  bool IgnoreMetadataErrors = false;
+  TDBFIdentifierCase IdentifierCase = icOriginal;
+  bool AllFieldsAsNullable = false;
+};
+
+class TDBFDBase;
+using TDBFFileClass = std::unique_ptr<TDBFDBase> (*)();
+
+class TDBFDBase {
+ public:
+  TDBFDBase();
+  virtual ~TDBFDBase();
+  TDBFDBase(const TDBFDBase&) = delete;
+  TDBFDBase& operator=(const TDBFDBase&) = delete;
+
+  // The class of a dialect; fails with "Unknown DBFFormat %s" for dfAuto.
+  static TDBFFileClass GetFileClass(TDBFFormat format);
+
+  // Remembers folder and table: FileName = folder + "/" + table (+ ".DBF" when
+  // the name has no extension).
+  virtual void Create(const std::string& database, const std::string& tableName);
+  void SetOptions(const TDBFOptions& options) { FOptions = options; }
+  const TDBFOptions& Options() const { return FOptions; }
+  // Where bytes come from; the default opens the file (matching its name's case
+  // loosely, as a Windows folder would).
+  void SetSourceOpener(TByteSourceOpener opener) { FOpener = std::move(opener); }
+  const TByteSourceOpener& SourceOpener() const { return FOpener; }
+
+  TDBFFormat DBFFormat() const { return FDBFFormat; }
+  const std::string& FileName() const { return FFileName; }
+
+  // Reads header and descriptors once; the file is open only meanwhile.
+  virtual void Prepare();
+  bool Prepared() const { return FPrepared; }
+  // Opens the file and its memo file for record access; true. Opening again
+  // with the same flags does nothing.
+  virtual bool Open(bool forceReadOnly = true, bool forceExclusive = false);
+  virtual void Close();
+  bool Active() const { return FStream != nullptr; }
+
+  // Header facts.
+  std::uint8_t Version() const { return FHeader[0]; }
+  std::uint8_t LangDrv() const { return FHeader[29]; }
+  std::uint8_t TableFlags() const { return FHeader[28]; }
+  int HeaderRecordCount() const;
+  int DataOffset() const { return GetLE16(&FHeader[8]); }
+  int RecordLength() const { return GetLE16(&FHeader[10]); }
+  // Code page of the table's text: from the CodePage option, the dBase 7
+  // driver name or the language-driver byte; 0 = none (system ANSI).
+  int TableCodePage() const { return FTableCodePage; }
+  TDBFCodePage CodePageMember() const { return FCodePage; }
+  bool HasMemoFiles() const { return FHasDbtMemoFiles; }
+  // The table's text decoder; null when text is in the system ANSI code page.
+  const TDBFEncoding* Encoding() const { return FEncoding; }
+
+  // Navigation by 0-based record number; -1 = no current record.
+  int GetRecordCount() const { return FRecordCount; }
+  void First();
+  void Next();
+  bool Eof() const { return FCurrentRecNo >= FRecordCount; }
+  int RecNo() const { return FCurrentRecNo; }
+  void SetRecNo(int recNo) { FCurrentRecNo = recNo; }
+  // Loads the current record into the record buffer. False with no current
+  // record, or when the end-of-file mark stands where the record should be
+  // (the table then ends there, in memory only).
+  bool ReadRecord();
+  bool RecordDeleted() const;
+  const std::vector<std::uint8_t>& RecordBuffer() const { return FCurrentRecordBuffer; }
+
+  // Field metadata by 0-based field number.
+  int GetFieldCount() const { return FFieldCount; }
+  std::string GetFieldName(int fieldNo) const { return FNames[static_cast<std::size_t>(fieldNo)]; }
+  int GetFieldNo(const std::string& name) const;
+  char GetFieldType(int fieldNo) const { return FTypes[static_cast<std::size_t>(fieldNo)]; }
+  int GetFieldLength(int fieldNo) const { return FLengths[static_cast<std::size_t>(fieldNo)]; }
+  int GetFieldOffset(int fieldNo) const { return FOffsets[static_cast<std::size_t>(fieldNo)]; }
+  int GetFieldNumDecimal(int fieldNo) const;
+  virtual std::uint8_t GetFieldFlags(int fieldNo) const;
+  virtual bool GetFieldNullable(int fieldNo) const;
+  virtual bool GetFieldTypeIsMemo(char type) const;
+  bool GetFieldIsKey(int fieldNo) const;
+
+  // Values of the current record. Ask GetFieldNull first: a null field's
+  // value is not read.
+  virtual bool GetFieldNull(int fieldNo);
+  virtual void GetFieldValue(int fieldNo, TDBFValue& value);
+  TDBFValue GetFieldValue(int fieldNo);
+  std::string GetFieldAsString(int fieldNo);
+  double GetFieldAsFloat(int fieldNo, bool forceIgnoreErrors = false);
+  // Fills one column description; `idx` is the running Visual FoxPro null-bit
+  // counter, 1 for field 0.
+  virtual void DescribeField(int fieldNo, int& idx, TDBFFieldDesc& desc);
+  virtual int GetNullableFieldCount() const { return 0; }
+  int GetNullFlagsLength() const;
+  // Fails with "Invalid data for the field \"%s\".\r\n%s".
+  [[noreturn]] void RaiseDataError(int fieldNo) const;
+
+  virtual bool IsFieldTypeAllowed(char type) const;
+  virtual bool EmptyMeansNull(char type, std::uint8_t flags) const;
+  virtual bool IsNullFlagsField(int fieldNo) const;
+  virtual std::string GetMemoExt() const { return ".DBT"; }
+  virtual std::string GetIndexExt() const { return ""; }
+
+ protected:
+  virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
+  // Index files are read by the index layer; without it no field is a key.
+  virtual void OpenProductionIndex() {}
+  // Runs after Open; dBase 7 loads its field properties here.
+  virtual void AfterOpen() {}
+  virtual bool HasDeletedFlag() const { return true; }
+  // The accepted length check of one field (step 5 of preparing); throws.
+  virtual void CheckFieldLength(int fieldNo);
+  virtual void AfterPrepare() {}
+  virtual bool MemoFlagInTableFlags() const { return false; }
+
+  // Helpers for dialect decoders.
+  const std::uint8_t* FieldData(int fieldNo) const {
+    return FCurrentRecordBuffer.data() + FOffsets[static_cast<std::size_t>(fieldNo)];
+  }
+  // The field's bytes with characters up to the blank removed at both ends.
+  std::string TrimmedField(int fieldNo) const;
+  bool DataErrorsIgnored() const { return FOptions.IgnoreDataErrors; }
+  void DataError(int fieldNo) const {
+    if (!FOptions.IgnoreDataErrors) RaiseDataError(fieldNo);
+  }
+  // Base decoders, reused by dialects.
+  void DecodeText(int fieldNo, TDBFValue& value, bool tableText) const;
+  void DecodeNumber(int fieldNo, TDBFValue& value);
+  void DecodeDate(int fieldNo, TDBFValue& value);
+  void DecodeLogical(int fieldNo, TDBFValue& value);
+  // Memo text pointer in ASCII digits.
+  void DecodeMemoPointerText(int fieldNo, TDBFValue& value);
+  void ReadMemo(int fieldNo, std::uint32_t block, std::uint32_t length, TDBFValue& value);
+  bool BaseFieldNull(int fieldNo);
+  [[noreturn]] void UnknownType(int fieldNo) const;
+  std::unique_ptr<TByteSource> OpenSource(const std::string& fileName) const;
+  void ReadHeader(TByteSource& source);
+
+  TDBFFormat FDBFFormat = dfdBaseIII;
+  std::string FFileName;
+  std::unique_ptr<TByteSource> FStream;
+  std::unique_ptr<TDBFMemoFile> FMemo;
+  std::vector<std::uint8_t> FFields;  // raw descriptors, FFieldSize each
+  int FFieldCount = 0;
+  int FFieldSize = 32;
+  std::vector<int> FOffsets;
+  std::vector<int> FLengths;
+  std::vector<char> FTypes;
+  std::vector<std::string> FNames;
+  std::vector<TDBFNumberAlignment> FAlignments;
+  std::vector<bool> FKeyFields;
+  std::vector<std::uint8_t> FHeader;  // 68 bytes, the dBase 7 header size
+  int FHeaderSize = 32;
+  int FRecordCount = 0;
+  int FCurrentRecNo = -1;
+  std::vector<std::uint8_t> FCurrentRecordBuffer;
+  bool FHasSqlTableFiles = false;
+  bool FHasDbtMemoFiles = false;
+  TIndexFileType FIndexFileType = itNone;
+  std::vector<int> FFieldNoToFieldMaskIndex;    // Visual FoxPro null bit, 1-based; 0 = none
+  std::vector<int> FFieldNoToFieldHasLenIndex;  // Visual FoxPro has-length bit
+  int FNullMaskFieldIndex = -1;
+  TDBFCodePage FCodePage = dpDefault;
+  int FTableCodePage = 0;
+  const TDBFEncoding* FEncoding = nullptr;
+  TDBFOptions FOptions;
+  bool FForceReadOnly = true;
+  bool FForceExclusive = false;
+  bool FPrepared = false;
+  std::int64_t FSavedPosition = 0;
+  std::int64_t FFileSize = 0;
+  TByteSourceOpener FOpener;
+  std::string FScratch;  // reused text buffer
+
+ private:
+  void ResolveEncoding();
+};
+
+// Detects the dialect of a file when `format` is dfAuto (otherwise returns it
+// after checking the header can be read). A missing file keeps `format`.
+TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format,
+                        const TByteSourceOpener& opener = TByteSourceOpener());
+
+// Detects, creates, prepares and opens a table in one go.
+std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options,
+                                        TDBFFormat format = dfAuto,
+                                        const TByteSourceOpener& opener = TByteSourceOpener());
+
+}  // namespace qv
