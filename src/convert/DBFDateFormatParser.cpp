@@ -47,6 +47,12 @@ const TRegex& OffsetAtEnd() {
   return re;
 }
 
+// A clock, with an optional fraction and time-zone word, before an offset.
+const TRegex& ClockAtEnd() {
+  static const TRegex re("\\d{1,2}:\\d{1,2}(:\\d{1,2}([.:]\\d+)?)?\\s*(GMT|UTC)?\\s*$");
+  return re;
+}
+
 const TRegex& FractionAtEnd() {
   static const TRegex re("([\\:|\\.]\\d{1,9})\\s?[A|a|P|p]?[M|m]?$");
   return re;
@@ -202,17 +208,11 @@ void TDBFDateFormatParser::CleanValue() {
     }
   }
   // 4. A time-zone offset, then a "GMT" or "UTC" word, at the end. The offset
-  // pattern also fits the end of a bare "hh:mi:ss"; a match glued to the clock
-  // without a sign is the clock itself and stays.
+  // pattern also fits the end of a bare date ("-02") or clock ("11:12"); only a
+  // match that follows a whole clock is an offset.
   if (f.find("TZR") != std::string::npos || iso) {
     TRegexMatch m;
-    if (OffsetAtEnd().Match(v, m)) {
-      const std::string found = v.substr(m.Start, m.Length);
-      const bool signed_ = !found.empty() && (found[0] == '+' || found[0] == '-');
-      const char before = m.Start > 0 ? v[m.Start - 1] : ' ';
-      const bool glued = before == ':' || before == '.' || IsDigit(before);
-      if (!found.empty() && (signed_ || !glued)) v.erase(m.Start, m.Length);
-    }
+    if (OffsetAtEnd().Match(v, m) && ClockAtEnd().IsMatch(v.substr(0, m.Start))) v.erase(m.Start, m.Length);
     if (EndsWith(v, "GMT")) v = v.substr(0, v.find("GMT"));
     if (EndsWith(v, "UTC")) v = v.substr(0, v.find("UTC"));
   }
