@@ -233,6 +233,7 @@ void DumpBiffRecords(const TByteBuffer& stream, std::ostream& out, const TBiffDu
   TBiffRecordReader reader(stream);
   TBiffRecord rec;
   bool encrypted = false;
+  bool biff8 = true;  // older layouts (other string forms) are listed, not decoded
   std::size_t count = 0;
   try {
     while (reader.Next(rec)) {
@@ -240,7 +241,8 @@ void DumpBiffRecords(const TByteBuffer& stream, std::ostream& out, const TBiffDu
       const char* name = BiffRecordName(rec.Id);
       out << Fmt("%08X %04X %-16s len=%zu", rec.Position, rec.Id, *name ? name : "?", rec.Data.size());
       // Once FILEPASS is seen only BOF data and the BOUNDSHEET offsets stay plain.
-      if (!encrypted || rec.Id == brBOF) {
+      if (count == 1) biff8 = rec.Id == brBOF && rec.Data.size() >= 2 && rec.Data[0] == 0x00 && rec.Data[1] == 0x06;
+      if ((!encrypted && biff8) || rec.Id == brBOF) {
         try {
           const std::string f = Fields(rec, stream);
           if (!f.empty()) out << " " << f;
