@@ -145,7 +145,7 @@ void AppendValue(std::string& out, TDBFDBase& table, int fieldNo, const TDBFFiel
       return;
     case vkBlob:
       if (desc.DataType == dtMemo) {
-        AppendJsonString(out, CodePageToUtf8(value.Text, SystemAnsiCodePage()));
+        AppendJsonString(out, TDBFEncoding::Get(SystemAnsiCodePage()).Decode(value.Text));
         return;
       }
       [[fallthrough]];

@@ -108,7 +108,8 @@ void TDBFDBase::Prepare() {
   FKeyFields.assign(count, false);
   FNullMaskFieldIndex = -1;
   const TDBFEncoding& ansi = TDBFEncoding::Get(SystemAnsiCodePage());
-  int offset = HasDeletedFlag() ? 1 : 0;
+  const int firstOffset = HasDeletedFlag() ? 1 : 0;
+  int plainEnd = firstOffset, wideEnd = firstOffset;
   for (int i = 0; i < FFieldCount; ++i) {
     const std::uint8_t* d = &FFields[static_cast<std::size_t>(i * FFieldSize)];
     const std::size_t nameSize = db7 ? 32 : 11;
@@ -118,6 +119,21 @@ void TDBFDBase::Prepare() {
     const char type = static_cast<char>(db7 ? d[32] : d[11]);
     FTypes[static_cast<std::size_t>(i)] = type;
     FLengths[static_cast<std::size_t>(i)] = db7 ? d[33] : d[16];
+    plainEnd += FLengths[static_cast<std::size_t>(i)];
+    wideEnd += FLengths[static_cast<std::size_t>(i)] + (type == 'C' && !db7 ? 256 * d[17] : 0);
+  }
+  // Character fields longer than 255 bytes keep the high byte of their length
+  // in the decimal count (FoxPro and Clipper writers; pr90.dbf of php-xbase has
+  // a 300-byte field). Taken only when the plain lengths miss the record length
+  // and the long ones meet it exactly.
+  if (plainEnd != recLen && wideEnd == recLen) {
+    for (int i = 0; i < FFieldCount; ++i)
+      if (FTypes[static_cast<std::size_t>(i)] == 'C')
+        FLengths[static_cast<std::size_t>(i)] += 256 * FFields[static_cast<std::size_t>(i * FFieldSize + 17)];
+  }
+  int offset = firstOffset;
+  for (int i = 0; i < FFieldCount; ++i) {
+    const char type = FTypes[static_cast<std::size_t>(i)];
     FOffsets[static_cast<std::size_t>(i)] = offset;
     if (type == 0 || (!IsFieldTypeAllowed(type) && !FOptions.IgnoreMetadataErrors))
       throw Exception("Type \"" + std::string(1, type) + "\" of the field \"" + GetFieldName(i) +
@@ -126,9 +142,10 @@ void TDBFDBase::Prepare() {
     if (type == '0') FNullMaskFieldIndex = i;
     offset += FLengths[static_cast<std::size_t>(i)];
   }
-  // Fields reaching past the record would read beyond the record buffer.
-  if (offset > recLen)
-    throw Exception(Fmt("The fields of %s need %d bytes but its records hold %d", FFileName.c_str(), offset, recLen));
+  // Fields reaching past the record length read as blanks there (a last
+  // field one byte too long in stations_with_deleted.dbf of dbase-rs).
+  if (offset > recLen) FCurrentRecordBuffer.assign(static_cast<std::size_t>(offset), ' ');
+  FRecordLength = recLen;
   FPrepared = true;
   AfterPrepare();
 }
@@ -236,7 +253,7 @@ void TDBFDBase::Next() {
 bool TDBFDBase::ReadRecord() {
   if (FCurrentRecNo < 0 || !FPrepared) return false;
   if (!FStream) Open(true, false);
-  const std::size_t recLen = FCurrentRecordBuffer.size();
+  const std::size_t recLen = static_cast<std::size_t>(FRecordLength);
   const std::int64_t offset = DataOffset() + static_cast<std::int64_t>(FCurrentRecNo) * static_cast<std::int64_t>(recLen);
   if (offset > FFileSize) throw Exception("DBFData seek error");
   const std::size_t n = FStream->ReadAt(offset, FCurrentRecordBuffer.data(), recLen);

@@ -219,7 +219,8 @@ class TDBFDBase {
   int FHeaderSize = 32;
   int FRecordCount = 0;
   int FCurrentRecNo = -1;
-  std::vector<std::uint8_t> FCurrentRecordBuffer;
+  std::vector<std::uint8_t> FCurrentRecordBuffer;  // at least the record length
+  int FRecordLength = 0;
   bool FHasSqlTableFiles = false;
   bool FHasDbtMemoFiles = false;
   TIndexFileType FIndexFileType = itNone;

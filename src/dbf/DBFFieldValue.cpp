@@ -252,7 +252,7 @@ std::string TDBFDBase::GetFieldAsString(int fieldNo) {
     case vkString:
       return v.Text;
     case vkBlob:
-      return GetFieldType(fieldNo) == 'M' ? CodePageToUtf8(v.Text, SystemAnsiCodePage()) : v.Text;
+      return GetFieldType(fieldNo) == 'M' ? TDBFEncoding::Get(SystemAnsiCodePage()).Decode(v.Text) : v.Text;
     case vkBytes:
       return v.Text;
     case vkInteger:
