@@ -93,6 +93,7 @@ class TCompoundStorage : public TCompoundEntry {
   std::size_t CountElements() const;
 
  private:
+  friend class TCompoundFileReader;  // appends elements already checked for duplicates
   std::vector<std::unique_ptr<TCompoundEntry>> Entries_;
 };
 

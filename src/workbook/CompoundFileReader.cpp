@@ -1,5 +1,6 @@
 #include "workbook/CompoundFileReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -333,6 +334,15 @@ TByteBuffer TCompoundFileReader::ReadStream(std::uint32_t id) const {
 
 void TCompoundFileReader::ReadSubtree(std::uint32_t id, int depth, TCompoundStorage& into) const {
   if (depth > kMaxStorageDepth) Fail("storages nested deeper than " + Num(kMaxStorageDepth) + " levels");
+  // Sorting by the container's order finds duplicate names without a quadratic search.
+  std::vector<std::uint32_t> sorted = Children(id);
+  std::sort(sorted.begin(), sorted.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return CompareCfbNames(Dir_[a].Name, Dir_[b].Name) < 0; });
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (CompareCfbNames(Dir_[sorted[i - 1]].Name, Dir_[sorted[i]].Name) == 0) {
+      Fail("storage \"" + into.Name + "\" holds two elements named \"" + Utf16ToUtf8(Dir_[sorted[i]].Name) + "\"");
+    }
+  }
   for (std::uint32_t child : Children(id)) {
     const TCfbDirEntry& e = Dir_[child];
     std::unique_ptr<TCompoundEntry> entry;
@@ -351,10 +361,7 @@ void TCompoundFileReader::ReadSubtree(std::uint32_t id, int depth, TCompoundStor
     entry->StateBits = e.StateBits;
     entry->CreationTime = e.CreationTime;
     entry->ModifiedTime = e.ModifiedTime;
-    if (into.Find(entry->Name)) {
-      Fail("storage \"" + into.Name + "\" holds two elements named \"" + entry->Name + "\"");
-    }
-    into.Add(std::move(entry));
+    into.Entries_.push_back(std::move(entry));
   }
 }
 

@@ -116,6 +116,8 @@ TEST(CompoundFileReader, DamagedFilesFailWithAClearMessage) {
        "stream \"B\": mini FAT chain loop"},
       {"mini_stream_size_absurd", [&](TByteBuffer& b, const TLayout&) { SetU32(b, dirEntry(0) + 120, 0xFFFFFFF0); },
        "mini stream size 4294967280 exceeds the file size"},
+      {"duplicate_names", [&](TByteBuffer& b, const TLayout& x) { b[dirEntry(x.BId)] = 'a'; },
+       "storage \"Root Entry\" holds two elements named \"a\""},
       {"name_length_absurd", [&](TByteBuffer& b, const TLayout& x) { SetU16(b, dirEntry(x.AId) + 64, 200); },
        "has a name length of 200 bytes"},
   };
