@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppSettings.h"
+#include "dbf/DBFConnProvider.h"
 #include "platform/Params.h"
 #include "platform/RegionalSettings.h"
 
@@ -177,7 +178,7 @@ TApp& TQuorvane::Instance() {
 }
 
 void RegisterClasses() {
-  // The DBF and conversion classes register themselves here as their subsystems land.
+  RegisterDBFClasses();
 }
 
 }  // namespace qv

@@ -132,3 +132,23 @@ std::unique_ptr<TDAProvider> CreateDAProvider(const std::string& name);
 bool DAProviderRegistered(const std::string& name);
 
 }  // namespace qv
+
+namespace qv {
+
+// A record set held in memory: metadata answers and other small results.
+class TDAMemoryRecordSet : public TDARecordSet {
+ public:
+  explicit TDAMemoryRecordSet(std::vector<TDAFieldDef> fields) : Fields_(std::move(fields)) {}
+  void AddRow(std::vector<TDAValue> row) { Rows_.push_back(std::move(row)); }
+  std::size_t RowCount() const { return Rows_.size(); }
+  const std::vector<TDAFieldDef>& Fields() const override { return Fields_; }
+  bool Next() override { return ++Current_ < Rows_.size(); }
+  TDAValue Value(int index) const override { return Rows_.at(Current_).at(std::size_t(index)); }
+
+ private:
+  std::vector<TDAFieldDef> Fields_;
+  std::vector<std::vector<TDAValue>> Rows_;
+  std::size_t Current_ = std::size_t(-1);
+};
+
+}  // namespace qv

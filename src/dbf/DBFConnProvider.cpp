@@ -1,0 +1,247 @@
+#include "dbf/DBFConnProvider.h"
+
+#include <filesystem>
+#include <set>
+
+#include "app/Log.h"
+#include "dbf/DBFNames.h"
+#include "dbf/DBFStatement.h"
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+namespace {
+
+std::string OptionValue(const TDAOptions& options, const std::string& name) {
+  for (const auto& [k, v] : options)
+    if (SameText(k, name)) return Trim(v);
+  return "";
+}
+
+bool BoolOption(const TDAOptions& options, const std::string& name, bool def) {
+  const std::string v = OptionValue(options, name);
+  if (v.empty()) return def;
+  return SameText(v, "True") || v == "1" || v == "-1" || SameText(v, "Yes");
+}
+
+template <class E>
+E EnumOption(const TDAOptions& options, const std::string& name, E def,
+             std::initializer_list<std::pair<const char*, E>> members) {
+  const std::string v = OptionValue(options, name);
+  if (v.empty()) return def;
+  for (const auto& [member, value] : members)
+    if (SameText(v, member)) return value;
+  throw Exception("Invalid value \"" + v + "\" for option " + name);
+}
+
+}  // namespace
+
+TDBFConnectionOptions TDBFConnectionOptions::FromOptions(const TDAOptions& options) {
+  TDBFConnectionOptions o;
+  o.Direct = BoolOption(options, "Direct", false);
+  const std::string format = OptionValue(options, "DBFFormat");
+  if (!format.empty() && !TryDBFFormatFromName(format, o.DBFFormat))
+    throw Exception("Invalid value \"" + format + "\" for option DBFFormat");
+  const std::string cp = OptionValue(options, "CodePage");
+  if (!cp.empty() && !TryDBFCodePageFromName(cp, o.Table.CodePage) &&
+      !TryDBFCodePageFromCodePage(std::atoi(cp.c_str()), o.Table.CodePage))
+    throw Exception("Invalid value \"" + cp + "\" for option CodePage");
+  o.Table.ConnectMode = EnumOption(options, "ConnectMode", cmShared,
+                                   {{"cmShared", cmShared}, {"cmExclusive", cmExclusive}, {"cmUnsafe", cmUnsafe}});
+  o.Table.IndexOnReading = EnumOption(options, "IndexOnReading", ikNative, {{"ikNative", ikNative}, {"ikLocal", ikLocal}});
+  o.Table.IgnoreDataErrors = BoolOption(options, "IgnoreDataErrors", false);
+  o.Table.IgnoreMetadataErrors = BoolOption(options, "IgnoreMetadataErrors", false);
+  o.Table.IdentifierCase = EnumOption(options, "IdentifierCase", icOriginal,
+                                      {{"icOriginal", icOriginal}, {"icLower", icLower}, {"icUpper", icUpper}});
+  o.Table.AllFieldsAsNullable = BoolOption(options, "AllFieldsAsNullable", false);
+  o.UseUnicode = BoolOption(options, "UseUnicode", false);
+  return o;
+}
+
+TDBFConnProvider::TDBFConnProvider() = default;
+
+TDBFConnProvider::~TDBFConnProvider() { Disconnect(); }
+
+std::string TDBFConnProvider::ServerVersion() const { return FConnection ? FConnection->ServerVersion() : ""; }
+
+void TDBFConnProvider::Connect(const TDAConnectParams& params) {
+  Disconnect();
+  FOptions = TDBFConnectionOptions::FromOptions(params.Options);
+  const std::string folder = ExcludeTrailingPathDelimiter(params.Database);
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    throw Exception("\"" + params.Database + "\" is not a valid path");
+  auto database = std::make_unique<TDBFDatabase>(folder);
+  database->InitTables();
+  database->RegisterTable = [this](TDBFTable& t) { RegisterTable(t); };
+  auto connection = std::make_unique<TDBFVirtualConnection>();
+  connection->UseUnicode = FOptions.UseUnicode;
+  connection->Open();
+  connection->AttachSchema(database->SchemaName());
+  FDatabase = std::move(database);
+  FConnection = std::move(connection);
+  TLog::Global().Debug("TDBFConnProvider.Connect " + FDatabase->Path());
+}
+
+void TDBFConnProvider::Disconnect() {
+  if (FConnection) FConnection->Close();
+  FConnection.reset();
+  // The catalogue is made anew at the next connect.
+  if (FDatabase) FDatabase->RegisterTable = nullptr;
+}
+
+void TDBFConnProvider::RegisterTable(TDBFTable& table) {
+  auto data = std::make_unique<TDBFData>(table.FullPath(FDatabase->Path()), FOptions.Table, FOptions.DBFFormat);
+  FConnection->RegisterVirtualTable(table.SchemaName, table.TableName, std::move(data));
+}
+
+std::vector<std::string> TDBFConnProvider::SplitStatements(const std::string& script) const {
+  return TSQLEngineConnection::SplitStatements(script);
+}
+
+std::unique_ptr<TDARecordSet> TDBFConnProvider::Execute(const std::string& sql, std::int64_t& rowsAffected) {
+  if (!Connected()) throw Exception("Connection is not active");
+  rowsAffected = 0;
+  TDBFStatement statement;
+  if (ParseDBFStatement(sql, statement))
+    throw Exception("Table statements on DBF files are not supported yet: " + Trim(sql));
+  // Each unknown table the engine names is registered and the statement prepared
+  // again, so a join over several tables not used before works too. A name that
+  // is no table, or a name that comes back, lets the engine's error stand.
+  std::set<std::string> acquired;
+  std::unique_ptr<TSQLiteStatement> prepared;
+  for (;;) {
+    try {
+      prepared = FConnection->Prepare(sql);
+      break;
+    } catch (const ESQLEngineError& e) {
+      const std::string marker = "no such table:";
+      const std::string message = e.what();
+      const auto at = message.find(marker);
+      if (e.Code != SQLITE_ERROR || at == std::string::npos) throw;
+      const std::string name = Trim(message.substr(at + marker.size()));
+      if (!acquired.insert(UpperCase(name)).second || !FDatabase->AcquireTable(name)) throw;
+    }
+  }
+  return FConnection->Run(std::move(prepared), rowsAffected);
+}
+
+std::string TDBFConnProvider::ApplyCase(const std::string& name) const {
+  switch (FOptions.Table.IdentifierCase) {
+    case icLower: return LowerCase(name);
+    case icUpper: return UpperCase(name);
+    default: return name;
+  }
+}
+
+namespace {
+TDAFieldDef Col(const char* name, TFieldType type = TFieldType::ftString) {
+  TDAFieldDef d;
+  d.Name = name;
+  d.DataType = type;
+  return d;
+}
+TDAValue TextOrNull(const std::string& s) { return s.empty() ? TDAValue::Null() : TDAValue::Text(s); }
+}  // namespace
+
+std::unique_ptr<TDARecordSet> TDBFConnProvider::GetMetaData(const std::string& kind, const TDAOptions& restrictions) {
+  if (!Connected()) throw Exception("Connection is not active");
+  if (SameText(kind, "Tables")) return TablesMetaData(restrictions);
+  if (SameText(kind, "Columns")) return ColumnsMetaData(restrictions);
+  if (SameText(kind, "Indexes") || SameText(kind, "IndexColumns")) return IndexesMetaData(kind, restrictions);
+  if (SameText(kind, "Constraints") || SameText(kind, "ConstraintColumns")) {
+    if (OptionValue(restrictions, "TABLE_NAME").empty()) throw Exception("TABLE_NAME restriction must be set");
+    return std::make_unique<TDAMemoryRecordSet>(std::vector<TDAFieldDef>{
+        Col("TABLE_CATALOG"), Col("TABLE_SCHEMA"), Col("TABLE_NAME"), Col("CONSTRAINT_NAME")});
+  }
+  if (SameText(kind, "MetaDataKinds")) {
+    auto rs = std::make_unique<TDAMemoryRecordSet>(std::vector<TDAFieldDef>{Col("METADATA_NAME")});
+    for (const char* k : {"MetaDataKinds", "Restrictions", "Tables", "Columns", "Indexes", "IndexColumns",
+                          "Constraints", "ConstraintColumns"})
+      rs->AddRow({TDAValue::Text(k)});
+    return rs;
+  }
+  if (SameText(kind, "Restrictions")) {
+    auto rs = std::make_unique<TDAMemoryRecordSet>(std::vector<TDAFieldDef>{Col("METADATA_NAME"), Col("RESTRICTION_NAME")});
+    const std::pair<const char*, const char*> rows[] = {
+        {"Tables", "TABLE_NAME"},        {"Columns", "TABLE_NAME"},          {"Columns", "COLUMN_NAME"},
+        {"Indexes", "TABLE_NAME"},       {"Indexes", "INDEX_NAME"},          {"IndexColumns", "TABLE_NAME"},
+        {"IndexColumns", "INDEX_NAME"},  {"Constraints", "TABLE_NAME"},      {"Constraints", "CONSTRAINT_NAME"},
+        {"Constraints", "CONSTRAINT_TYPE"}, {"ConstraintColumns", "TABLE_NAME"},
+        {"ConstraintColumns", "CONSTRAINT_NAME"}, {"ConstraintColumns", "COLUMN_NAME"},
+        {"Restrictions", "METADATA_NAME"}};
+    const std::string only = OptionValue(restrictions, "METADATA_NAME");
+    for (const auto& [m, r] : rows)
+      if (only.empty() || SameText(only, m)) rs->AddRow({TDAValue::Text(m), TDAValue::Text(r)});
+    return rs;
+  }
+  throw Exception("Unsupported metadata kind: " + kind);
+}
+
+std::unique_ptr<TDARecordSet> TDBFConnProvider::TablesMetaData(const TDAOptions& restrictions) {
+  auto rs = std::make_unique<TDAMemoryRecordSet>(
+      std::vector<TDAFieldDef>{Col("TABLE_CATALOG"), Col("TABLE_SCHEMA"), Col("TABLE_NAME"), Col("TABLE_TYPE")});
+  const std::string only = OptionValue(restrictions, "TABLE_NAME");
+  for (const auto& t : FDatabase->Tables()) {
+    if (!only.empty() && !SameText(only, t->TableName)) continue;
+    rs->AddRow({TDAValue::Text(t->SchemaName), TDAValue::Null(), TDAValue::Text(ApplyCase(t->TableName)),
+                TDAValue::Text("TABLE")});
+  }
+  return rs;
+}
+
+std::unique_ptr<TDARecordSet> TDBFConnProvider::ColumnsMetaData(const TDAOptions& restrictions) {
+  auto rs = std::make_unique<TDAMemoryRecordSet>(std::vector<TDAFieldDef>{
+      Col("TABLE_CATALOG"), Col("TABLE_SCHEMA"), Col("TABLE_NAME"), Col("COLUMN_NAME"),
+      Col("POSITION", TFieldType::ftInteger), Col("DATA_TYPE"), Col("DATA_LENGTH", TFieldType::ftInteger),
+      Col("DATA_PRECISION", TFieldType::ftInteger), Col("DATA_SCALE", TFieldType::ftInteger),
+      Col("NULLABLE", TFieldType::ftInteger), Col("DEFAULT_VALUE")});
+  const std::string onlyTable = OptionValue(restrictions, "TABLE_NAME");
+  const std::string onlyColumn = OptionValue(restrictions, "COLUMN_NAME");
+  // Copy: registering may add to the catalogue.
+  std::vector<TDBFTable*> tables;
+  for (const auto& t : FDatabase->Tables())
+    if (onlyTable.empty() || SameText(onlyTable, t->TableName)) tables.push_back(t.get());
+  for (TDBFTable* t : tables) {
+    FDatabase->InitTable(*t);
+    TDBFData* data = FConnection->FindData(t->SchemaName, t->TableName);
+    if (!data) continue;
+    data->Prepare();
+    for (const auto& f : data->Fields()) {
+      if (f.Hidden) continue;
+      if (!onlyColumn.empty() && !SameText(onlyColumn, f.Name)) continue;
+      std::string type = DeclaredSqlType(f);
+      const auto paren = type.find('(');
+      if (paren != std::string::npos) type = Trim(type.substr(0, paren));
+      const bool decimals = f.Scale > 0 && (f.StorageType == 'N' || f.StorageType == 'F');
+      rs->AddRow({TDAValue::Text(t->SchemaName), TDAValue::Null(), TDAValue::Text(ApplyCase(t->TableName)),
+                  TDAValue::Text(f.Name), TDAValue::Int(f.FieldNo + 1), TDAValue::Text(ApplyCase(type)),
+                  !decimals && f.Length != 0 ? TDAValue::Int(f.Length) : TDAValue::Null(),
+                  decimals ? TDAValue::Int(f.Length) : TDAValue::Null(),
+                  decimals ? TDAValue::Int(f.Scale) : TDAValue::Null(), TDAValue::Int(f.Required ? 0 : 1),
+                  TextOrNull("")});
+    }
+  }
+  return rs;
+}
+
+std::unique_ptr<TDARecordSet> TDBFConnProvider::IndexesMetaData(const std::string& kind, const TDAOptions&) {
+  std::vector<TDAFieldDef> cols{Col("TABLE_CATALOG"), Col("TABLE_SCHEMA"), Col("TABLE_NAME"), Col("INDEX_NAME")};
+  if (SameText(kind, "IndexColumns")) {
+    cols.push_back(Col("COLUMN_NAME"));
+    cols.push_back(Col("COLUMN_POSITION", TFieldType::ftInteger));
+    cols.push_back(Col("SORT_ORDER"));
+  } else {
+    cols.push_back(Col("UNIQUE", TFieldType::ftInteger));
+  }
+  // Index files are not read yet: no table lists a tag.
+  return std::make_unique<TDAMemoryRecordSet>(cols);
+}
+
+void RegisterDBFClasses() {
+  TRttiUtil::RegisterType<TDBFConnProvider>();
+  RegisterDAProvider("DBF", [] { return std::make_unique<TDBFConnProvider>(); });
+}
+
+}  // namespace qv

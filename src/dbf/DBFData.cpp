@@ -1,0 +1,229 @@
+#include "dbf/DBFData.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dbf/DBFNames.h"
+#include "dbf/DBFStatement.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+TDBFData::TDBFData(const std::string& fileName, const TDBFOptions& options, TDBFFormat format)
+    : FOptions(options) {
+  const TDBFFormat detected = GetDBFFormat(fileName, format);
+  FFile = TDBFDBase::GetFileClass(detected == dfAuto ? dfdBaseIII : detected)();
+  FFile->SetOptions(options);
+  const auto slash = fileName.find_last_of('/');
+  FFile->Create(slash == std::string::npos ? "." : fileName.substr(0, slash),
+                slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+}
+
+TDBFData::~TDBFData() = default;
+
+void TDBFData::Prepare() {
+  if (FPrepared) return;
+  FFile->Prepare();
+  FFields.clear();
+  int idx = 1;
+  for (int i = 0; i < FFile->GetFieldCount(); ++i) {
+    TDBFFieldDesc desc;
+    FFile->DescribeField(i, idx, desc);
+    FFields.push_back(desc);
+  }
+  FPrepared = true;
+}
+
+std::string TDBFData::DeclarationSQL() const {
+  std::vector<const TDBFFieldDesc*> keys;
+  for (const auto& f : FFields)
+    if (f.IsKey) keys.push_back(&f);
+  const auto columnName = [](const std::string& name) {
+    return IsDBFParserKeyword(name) ? "[" + name + "]" : (NameNeedsQuotes(name) ? QuoteName(name) : name);
+  };
+  if (FFields.empty()) return "CREATE TABLE VT(_id INTEGER PRIMARY KEY)";
+  std::string sql = "CREATE TABLE VT(";
+  for (std::size_t i = 0; i < FFields.size(); ++i) {
+    const auto& f = FFields[i];
+    if (i) sql += ", ";
+    sql += columnName(f.Name) + " ";
+    if (f.Hidden) sql += "HIDDEN ";
+    sql += DeclaredSqlType(f);
+    const bool singleKey = keys.size() == 1 && keys[0] == &f;
+    if (singleKey) sql += " PRIMARY KEY";
+    const bool integerKey = singleKey && (f.DataType == dtInteger || f.DataType == dtLargeInt);
+    if (f.Required && !integerKey) sql += " NOT NULL";
+  }
+  if (keys.size() > 1) {
+    sql += ", PRIMARY KEY(";
+    for (std::size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : "") + columnName(keys[i]->Name);
+    sql += ")";
+  }
+  return sql + ")";
+}
+
+std::int64_t TDBFData::Open(const TVirtualConstraint& filter) {
+  Prepare();
+  if (!FFile->Active()) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
+  return Scan(filter, 0);
+}
+
+std::int64_t TDBFData::NextMatch(const TVirtualConstraint& filter, std::int64_t bookmark) {
+  return Scan(filter, int(bookmark));  // bookmark = record number + 1 = the next record number
+}
+
+std::int64_t TDBFData::Scan(const TVirtualConstraint& filter, int fromRecNo) {
+  for (int recNo = fromRecNo; recNo < FFile->GetRecordCount(); ++recNo) {
+    FFile->SetRecNo(recNo);
+    if (!FFile->ReadRecord()) return -1;  // end-of-file mark: the table ends here
+    ++FRecordsRead;
+    if (FFile->RecordDeleted()) continue;
+    if (Matches(filter)) {
+      ++FRecordsDelivered;
+      return recNo + 1;
+    }
+  }
+  return -1;
+}
+
+void TDBFData::GotoBookmark(std::int64_t bookmark) {
+  if (bookmark <= 0) throw Exception("Invalid bookmark");
+  const int recNo = int(bookmark - 1);
+  if (FFile->RecNo() == recNo) return;
+  FFile->SetRecNo(recNo);
+  FFile->ReadRecord();
+}
+
+bool TDBFData::Matches(const TVirtualConstraint& filter) {
+  for (const auto& item : filter.Items) {
+    if (item.ColumnNo < 0) continue;
+    bool comparable = false;
+    const int c = CompareSQLValues(GetSQLValue(item.ColumnNo), item.Value, comparable);
+    if (!comparable) return false;
+    switch (item.Operator) {
+      case voEqual: if (c != 0) return false; break;
+      case voGreater: if (c <= 0) return false; break;
+      case voLess: if (c >= 0) return false; break;
+      case voGreaterEqual: if (c < 0) return false; break;
+      case voLessEqual: if (c > 0) return false; break;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+std::string Pad(int v, int width) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*d", width, v);
+  return buf;
+}
+
+// "yyyy-mm-dd hh:nn:ss" with `scale` fraction digits when scale > 0.
+std::string SQLDateTimeText(double value, int scale) {
+  double date = 0;
+  std::int64_t ms = 0;
+  SplitDateTime(value, date, ms);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(date, y, m, d);
+  std::string s = Pad(y, 4) + "-" + Pad(m, 2) + "-" + Pad(d, 2) + " " + Pad(int(ms / 3600000), 2) + ":" +
+                  Pad(int(ms / 60000 % 60), 2) + ":" + Pad(int(ms / 1000 % 60), 2);
+  if (scale > 0) s += "." + Pad(int(ms % 1000), 3).substr(0, std::size_t(std::min(scale, 3)));
+  return s;
+}
+
+}  // namespace
+
+TDAValue TDBFData::GetSQLValue(int fieldNo) {
+  const TDBFFieldDesc& desc = FFields[std::size_t(fieldNo)];
+  const bool lob = desc.DataType == dtMemo || desc.DataType == dtBlob;
+  if (FFile->GetFieldNull(fieldNo)) return TDAValue::Null();
+  FFile->GetFieldValue(fieldNo, FValue);
+  if (FValue.IsUnassigned()) return lob ? (desc.DataType == dtMemo ? TDAValue::Text("") : TDAValue::Blob(""))
+                                        : TDAValue::Null();
+  if (FValue.IsNull()) return TDAValue::Null();
+  switch (desc.DataType) {
+    case dtInteger:
+    case dtLargeInt:
+      return FValue.Kind == vkInteger ? TDAValue::Int(FValue.Int) : TDAValue::Int(std::llround(FValue.AsFloat()));
+    case dtFloat:
+    case dtCurrency:
+      return TDAValue::Float(FValue.AsFloat());
+    case dtBoolean:
+      return TDAValue::Int(FValue.AsBoolean() ? 1 : 0);
+    case dtDate:
+      return TDAValue::Text(FormatIsoDate(FValue.Float));
+    case dtDateTime:
+      return TDAValue::Text(SQLDateTimeText(FValue.Float, desc.Scale));
+    case dtString:
+      return TDAValue::Text(FValue.Text);
+    case dtMemo:
+      // Memo bytes arrive in the system ANSI code page.
+      return TDAValue::Text(CodePageToUtf8(FValue.Text, SystemAnsiCodePage()));
+    case dtBlob:
+    case dtVarBytes:
+      return TDAValue::Blob(FValue.Text);
+    default:
+      return TDAValue::Null();
+  }
+}
+
+void TDBFData::Close() { FFile->Close(); }
+
+std::int64_t TDBFData::InsertRecord(const std::vector<TDAValue>&) {
+  throw Exception("Adding records to DBF tables is not supported yet");
+}
+void TDBFData::EditRecord(std::int64_t, const std::vector<TDAValue>&) {
+  throw Exception("Changing records of DBF tables is not supported yet");
+}
+void TDBFData::DeleteRecord(std::int64_t) { throw Exception("Deleting records of DBF tables is not supported yet"); }
+
+namespace {
+bool AsNumber(const TDAValue& v, double& out) {
+  if (v.kind == TDAValue::Kind::Integer) { out = double(v.i); return true; }
+  if (v.kind == TDAValue::Kind::Float || v.kind == TDAValue::Kind::DateTime) { out = v.f; return true; }
+  if (v.kind == TDAValue::Kind::Boolean) { out = v.b; return true; }
+  if (v.kind == TDAValue::Kind::Text) {
+    const std::string t = Trim(v.s);
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return !t.empty() && end && *end == '\0';
+  }
+  return false;
+}
+std::string AsText(const TDAValue& v) {
+  if (v.kind == TDAValue::Kind::Integer) return std::to_string(v.i);
+  if (v.kind == TDAValue::Kind::Float) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", v.f);
+    return buf;
+  }
+  return v.s;
+}
+bool IsNumberKind(const TDAValue& v) {
+  return v.kind == TDAValue::Kind::Integer || v.kind == TDAValue::Kind::Float || v.kind == TDAValue::Kind::Boolean;
+}
+}  // namespace
+
+int CompareSQLValues(const TDAValue& a, const TDAValue& b, bool& comparable) {
+  comparable = !a.IsNull() && !b.IsNull();
+  if (!comparable) return 0;
+  // The column's side decides the affinity, as the engine applies it to a constant.
+  if (IsNumberKind(a)) {
+    double x = 0, y = 0;
+    AsNumber(a, x);
+    if (AsNumber(b, y)) return x < y ? -1 : x > y ? 1 : 0;
+    return -1;  // numbers sort before texts and blobs
+  }
+  if (a.kind == TDAValue::Kind::Blob) return b.kind == TDAValue::Kind::Blob ? a.s.compare(b.s) : 1;
+  if (b.kind == TDAValue::Kind::Blob) return -1;
+  std::string x = a.s;
+  while (!x.empty() && x.back() == ' ') x.pop_back();
+  const int c = x.compare(AsText(b));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace qv

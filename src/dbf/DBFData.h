@@ -1,0 +1,83 @@
+#pragma once
+// The adapter between one DBF table and its virtual table in the SQL engine:
+// column descriptions, scans with the comparisons the engine pushed down, and
+// field values in the forms the engine receives (dates as "yyyy-mm-dd" texts,
+// booleans as 0/1, memos as text, binary as blobs).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/DBFDBase.h"
+#include "dbf/DBFTypes.h"
+#include "platform/DataAccess.h"
+
+namespace qv {
+
+enum TVirtualOperator : int { voEqual = 0, voGreater, voLess, voGreaterEqual, voLessEqual };
+
+struct TVirtualConstraintItem {
+  int ColumnNo = -100;  // -100: not used
+  int ArgNo = 0;
+  TVirtualOperator Operator = voEqual;
+  TDAValue Value;
+  bool UsesIndex = false;
+};
+
+struct TVirtualConstraint {
+  int LocalIndexNo = -1;
+  int IndexItemNo = -1;
+  std::vector<TVirtualConstraintItem> Items;
+};
+
+class TDBFData {
+ public:
+  // Creates the table object for the file (dialect detected unless `format` says).
+  TDBFData(const std::string& fileName, const TDBFOptions& options, TDBFFormat format);
+  ~TDBFData();
+
+  // Prepares the table and describes its fields (once).
+  void Prepare();
+  const std::vector<TDBFFieldDesc>& Fields() const { return FFields; }
+  // "CREATE TABLE VT(...)" for sqlite3_declare_vtab.
+  std::string DeclarationSQL() const;
+
+  // Opens for reading and moves to the first record matching the filter:
+  // its bookmark (record number + 1), or -1.
+  std::int64_t Open(const TVirtualConstraint& filter);
+  std::int64_t NextMatch(const TVirtualConstraint& filter, std::int64_t bookmark);
+  // Makes the bookmark's record current (re-read when another cursor moved the table).
+  void GotoBookmark(std::int64_t bookmark);
+  // The value of field `fieldNo` of the current record as the SQL engine sees it.
+  TDAValue GetSQLValue(int fieldNo);
+  void Close();
+  bool CloseWhenUnused() const { return FOptions.ConnectMode != cmExclusive; }
+
+  // Record changes; the table files stay as they are until writing is supported.
+  std::int64_t InsertRecord(const std::vector<TDAValue>& values);
+  void EditRecord(std::int64_t bookmark, const std::vector<TDAValue>& values);
+  void DeleteRecord(std::int64_t bookmark);
+
+  // Records read from the file by scans so far (tests measure pushed-down filters).
+  std::int64_t RecordsRead() const { return FRecordsRead; }
+  // Records that passed the pushed-down comparisons and went to the engine.
+  std::int64_t RecordsDelivered() const { return FRecordsDelivered; }
+  TDBFDBase& File() { return *FFile; }
+
+ private:
+  bool Matches(const TVirtualConstraint& filter);
+  std::int64_t Scan(const TVirtualConstraint& filter, int fromRecNo);
+
+  std::unique_ptr<TDBFDBase> FFile;
+  TDBFOptions FOptions;
+  std::vector<TDBFFieldDesc> FFields;
+  bool FPrepared = false;
+  std::int64_t FRecordsRead = 0;
+  std::int64_t FRecordsDelivered = 0;
+  TDBFValue FValue;  // reused for every field read
+};
+
+// SQL ordering of two values: <0, 0, >0; `comparable` false when either is NULL.
+int CompareSQLValues(const TDAValue& a, const TDAValue& b, bool& comparable);
+
+}  // namespace qv

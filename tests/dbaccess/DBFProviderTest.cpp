@@ -1,0 +1,225 @@
+// SQL over a folder of DBF files through the data-access connection, with small
+// dBase III tables written byte by byte in the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../TestHome.h"
+#include "dbaccess/DAConnection.h"
+#include "dbaccess/DAMetaData.h"
+#include "dbaccess/DAQuery.h"
+#include "dbf/DBFConnProvider.h"
+#include "dbf/SQLEngineConnection.h"
+
+using qvtest::TempDir;
+
+namespace {
+
+struct FieldSpec { std::string name; char type; int length; int decimals; };
+
+// A dBase III table: records are the field texts, padded; a leading '*' marks a deleted record.
+void WriteDBase3(const std::string& path, const std::vector<FieldSpec>& fields,
+                 const std::vector<std::vector<std::string>>& records, const std::vector<bool>& deleted = {}) {
+  int recordLength = 1;
+  for (const auto& f : fields) recordLength += f.length;
+  const int headerLength = 32 + 32 * int(fields.size()) + 1;
+  std::string h(32, '\0');
+  h[0] = 0x03;
+  h[1] = 124; h[2] = 1; h[3] = 1;
+  const auto put16 = [](std::string& s, int at, int v) { s[at] = char(v & 0xFF); s[at + 1] = char((v >> 8) & 0xFF); };
+  const auto put32 = [&](std::string& s, int at, int v) { put16(s, at, v & 0xFFFF); put16(s, at + 2, (v >> 16) & 0xFFFF); };
+  put32(h, 4, int(records.size()));
+  put16(h, 8, headerLength);
+  put16(h, 10, recordLength);
+  for (const auto& f : fields) {
+    std::string d(32, '\0');
+    for (std::size_t i = 0; i < f.name.size() && i < 10; ++i) d[i] = f.name[i];
+    d[11] = f.type;
+    d[16] = char(f.length);
+    d[17] = char(f.decimals);
+    h += d;
+  }
+  h += '\x0D';
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    h += (r < deleted.size() && deleted[r]) ? '*' : ' ';
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string v = records[r][i];
+      const bool right = fields[i].type == 'N';
+      if (int(v.size()) < fields[i].length)
+        v = right ? std::string(std::size_t(fields[i].length) - v.size(), ' ') + v
+                  : v + std::string(std::size_t(fields[i].length) - v.size(), ' ');
+      h += v.substr(0, std::size_t(fields[i].length));
+    }
+  }
+  h += '\x1A';
+  qvtest::WriteAll(path, h);
+}
+
+const std::vector<FieldSpec> kCustomerFields = {
+    {"ID", 'N', 5, 0}, {"NAME", 'C', 10, 0}, {"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0},
+    {"ACTIVE", 'L', 1, 0}};
+
+struct DBFFolder : ::testing::Test {
+  void SetUp() override {
+    qv::RegisterDBFClasses();
+    WriteDBase3(dir.File("customers.dbf"), kCustomerFields,
+                {{"1", "Ann", "Paris", "12.50", "19800229", "T"},
+                 {"2", "Bob", "Lyon", "3.00", "20200101", "F"},
+                 {"3", "Cid", "Paris", "-1.25", "20211231", "T"},
+                 {"4", "Dee", "Paris", "7.00", "", "?"}},
+                {false, false, false, true});
+    WriteDBase3(dir.File("ORDERS.DBF"), {{"CUST", 'N', 5, 0}, {"QTY", 'N', 4, 0}},
+                {{"1", "2"}, {"1", "3"}, {"3", "10"}, {"2", "1"}});
+    qvtest::WriteAll(dir.File("notes.txt"), "not a table");
+    conn.ProviderName = "DBF";
+    conn.Database = dir.Path().string() + "/";
+    conn.SetOption("Direct", "True");
+    conn.SetOption("IgnoreDataErrors", "True");
+    conn.SetOption("IgnoreMetadataErrors", "True");
+    conn.Connect();
+  }
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+    qv::TDAQuery q(&conn);
+    q.SQL = sql;
+    q.Open();
+    std::vector<std::vector<std::string>> out;
+    for (; !q.Eof(); q.Next()) {
+      std::vector<std::string> row;
+      for (int i = 0; i < q.FieldCount(); ++i) row.push_back(q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString());
+      out.push_back(row);
+    }
+    return out;
+  }
+  qv::TDBFConnProvider& Provider() { return dynamic_cast<qv::TDBFConnProvider&>(conn.Provider()); }
+  TempDir dir;
+  qv::TDAConnection conn;
+};
+
+using Rows_t = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+TEST_F(DBFFolder, CataloguesDbfFilesOfAnyCaseAndReportsTheFolderWithoutDelimiter) {
+  EXPECT_EQ(conn.ActiveDatabase(), dir.Path().string());
+  qv::TDAMetaData md(&conn);
+  md.MetaDataKind = "Tables";
+  qv::TDAQuery q;
+  md.Open(q);
+  std::vector<std::string> names;
+  for (; !q.Eof(); q.Next()) {
+    names.push_back(q.FindField("TABLE_NAME")->AsString());
+    EXPECT_EQ(q.FindField("TABLE_TYPE")->AsString(), "TABLE");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ORDERS", "CUSTOMERS"}));
+}
+
+TEST_F(DBFFolder, SelectReturnsLiveRecordsInFileOrderWithTypes) {
+  qv::TDAQuery q(&conn);
+  q.SQL = "SELECT * FROM customers";
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), 6);
+  EXPECT_EQ(q.Field(0).DataType(), qv::TFieldType::ftLargeint);
+  EXPECT_EQ(q.Field(1).DataType(), qv::TFieldType::ftString);
+  EXPECT_EQ(q.Field(1).Def().Size, 10);
+  EXPECT_EQ(q.Field(3).DataType(), qv::TFieldType::ftFloat);
+  EXPECT_EQ(q.Field(4).DataType(), qv::TFieldType::ftDate);
+  EXPECT_EQ(q.Field(5).DataType(), qv::TFieldType::ftBoolean);
+  EXPECT_EQ(Rows("SELECT id, name, city, amount, born, active FROM customers"),
+            (Rows_t{{"1", "Ann", "Paris", "12.5", "2/29/1980", "True"},
+                    {"2", "Bob", "Lyon", "3", "1/1/2020", "False"},
+                    {"3", "Cid", "Paris", "-1.25", "12/31/2021", "True"}}));
+}
+
+TEST_F(DBFFolder, ComparisonsArePushedIntoTheScan) {
+  EXPECT_EQ(Rows("SELECT name FROM customers WHERE city = 'Paris'"), (Rows_t{{"Ann"}, {"Cid"}}));
+  EXPECT_EQ(Rows("SELECT name FROM customers WHERE born >= '2020-01-01' ORDER BY name DESC"), (Rows_t{{"Cid"}, {"Bob"}}));
+  EXPECT_EQ(Rows("SELECT name FROM customers WHERE amount < 5 AND amount > -2"), (Rows_t{{"Bob"}, {"Cid"}}));
+  EXPECT_EQ(Rows("SELECT count(*) FROM customers WHERE id = 3"), (Rows_t{{"1"}}));
+
+  auto* data = Provider().SQLEngine()->FindData(Provider().Catalogue()->SchemaName(), "CUSTOMERS");
+  ASSERT_NE(data, nullptr);
+  const auto read = data->RecordsRead();
+  const auto delivered = data->RecordsDelivered();
+  EXPECT_EQ(Rows("SELECT name FROM customers WHERE city = 'Lyon'"), (Rows_t{{"Bob"}}));
+  EXPECT_EQ(data->RecordsRead() - read, 4);          // every record is read once
+  EXPECT_EQ(data->RecordsDelivered() - delivered, 1);  // only the match reaches the engine
+}
+
+TEST_F(DBFFolder, JoinsGroupingAndOrdering) {
+  EXPECT_EQ(Rows("SELECT c.name, sum(o.qty) AS total, count(*) FROM customers c JOIN orders o ON o.cust = c.id "
+                 "GROUP BY c.name ORDER BY total DESC"),
+            (Rows_t{{"Cid", "10", "1"}, {"Ann", "5", "2"}, {"Bob", "1", "1"}}));
+}
+
+TEST_F(DBFFolder, ATableCopiedInAfterConnectingAndAKeywordName) {
+  WriteDBase3(dir.File("Order.dbf"), {{"NO", 'N', 3, 0}}, {{"7"}});
+  EXPECT_EQ(Rows("SELECT no FROM \"ORDER\""), (Rows_t{{"7"}}));
+  WriteDBase3(dir.File("late.dbf"), {{"X", 'C', 2, 0}}, {{"ab"}});
+  EXPECT_EQ(Rows("select x from late"), (Rows_t{{"ab"}}));
+}
+
+TEST_F(DBFFolder, ErrorsGiveTheEngineMessageAndTheConnectionStaysUsable) {
+  qv::TDAQuery q(&conn);
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT * FROM nowhere", "no such table: nowhere"},
+      {"SELEC 1", "near \"SELEC\": syntax error"},
+      {"SELECT nope FROM customers", "no such column: nope"},
+  };
+  for (const auto& c : cases) {
+    q.SQL = c.first;
+    try {
+      q.Open();
+      ADD_FAILURE() << c.first;
+    } catch (const qv::Exception& e) {
+      EXPECT_STREQ(e.what(), c.second);
+    }
+  }
+  EXPECT_EQ(Rows("SELECT count(*) FROM customers"), (Rows_t{{"3"}}));
+}
+
+TEST_F(DBFFolder, ColumnsMetadataWithIdentifierCase) {
+  conn.Disconnect();
+  conn.SetOption("IdentifierCase", "icLower");
+  conn.Connect();
+  qv::TDAMetaData md(&conn);
+  md.MetaDataKind = "Columns";
+  md.Restrictions["TABLE_NAME"] = "customers";
+  qv::TDAQuery q;
+  md.Open(q);
+  std::vector<std::string> got;
+  for (; !q.Eof(); q.Next())
+    got.push_back(q.FindField("TABLE_NAME")->AsString() + "." + q.FindField("COLUMN_NAME")->AsString() + " " +
+                  q.FindField("DATA_TYPE")->AsString() + " " + q.FindField("POSITION")->AsString() + " " +
+                  q.FindField("DATA_LENGTH")->AsString() + "/" + q.FindField("DATA_PRECISION")->AsString() + "," +
+                  q.FindField("DATA_SCALE")->AsString());
+  EXPECT_EQ(got, (std::vector<std::string>{"customers.id bigint 1 5/,", "customers.name varchar 2 10/,",
+                                           "customers.city varchar 3 8/,", "customers.amount numeric 4 /8,2",
+                                           "customers.born date 5 /,", "customers.active boolean 6 /,"}));
+}
+
+TEST_F(DBFFolder, TableStatementsAreRecognisedBeforeTheEngine) {
+  qv::TDAQuery q(&conn);
+  q.SQL = "PACK MEMO customers";
+  EXPECT_THROW(q.ExecSQL(), qv::Exception);
+  q.SQL = "INSERT INTO customers (id) VALUES (9)";
+  try {
+    q.ExecSQL();
+    FAIL();
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("not supported yet"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DBFProvider, MissingFolderIsNotAValidPath) {
+  qv::RegisterDBFClasses();
+  qv::TDAConnection c;
+  c.ProviderName = "DBF";
+  c.Database = "/no/such/folder";
+  try {
+    c.Connect();
+    FAIL();
+  } catch (const qv::Exception& e) {
+    EXPECT_STREQ(e.what(), "\"/no/such/folder\" is not a valid path");
+  }
+  EXPECT_FALSE(c.Connected());
+}
