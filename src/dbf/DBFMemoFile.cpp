@@ -50,17 +50,23 @@ void TDBFMemoFile::Read(std::string& blob, std::uint32_t startIndex, std::uint32
 
 void TDBFMemoFile::AppendPieces(std::string& out, std::int64_t offset, std::uint64_t count) {
   const std::uint64_t piece = std::max<std::uint64_t>(FBlockSize, kMinPiece);
-  while (count > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min(count, piece));
+  std::uint64_t done = 0;
+  while (done < count) {
+    const std::size_t want = static_cast<std::size_t>(std::min(count - done, piece));
     const std::size_t old = out.size();
     out.resize(old + want);
     const std::size_t n = FFileStream->ReadAt(offset, &out[old], want);
     if (n < want) {
       out.resize(old + n);
-      throw Exception(Fmt("DBT read error, %d bytes instead of %d", static_cast<int>(n), static_cast<int>(want)));
+      // Reported as the block-sized piece that came back short.
+      const std::uint64_t available = done + n;
+      const std::uint64_t pieceStart = available / FBlockSize * FBlockSize;
+      const std::uint64_t asked = std::min<std::uint64_t>(count - pieceStart, FBlockSize);
+      throw Exception(Fmt("DBT read error, %d bytes instead of %d", static_cast<int>(available - pieceStart),
+                          static_cast<int>(asked)));
     }
     offset += static_cast<std::int64_t>(n);
-    count -= n;
+    done += n;
   }
 }
 
