@@ -66,6 +66,7 @@ void TSQLiteRecordSet::DescribeColumns(bool useUnicode) {
     TDAFieldDef def;
     if (decl && table) {
       def = FieldDefFromDeclaredType(decl, useUnicode);
+      def.DeclaredType = decl;
       const char* origin = sqlite3_column_origin_name(st, i);
       const char* dbName = sqlite3_column_database_name(st, i);
       int notNull = 0, primaryKey = 0, autoInc = 0;

@@ -82,6 +82,7 @@ struct TDAFieldDef {
   bool Required = false;
   bool Key = false;
   bool AutoIncrement = false;
+  std::string DeclaredType;  // the SQL type the column was declared with, when known
 };
 
 // A forward-only cursor over one statement's rows.
