@@ -1,0 +1,57 @@
+#pragma once
+// The workbook-wide shared string table: reference-counted entries with a hash
+// index over the text. Indexes stay stable while their strings live; a freed
+// slot is reused by the next new string.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/XmlNode.h"
+
+namespace qv {
+
+struct TSSTEntry {
+  std::string Text;  // UTF-8
+  int RefCount = 0;
+  // Rich text read from a file: the `si` element with its runs as read,
+  // written back as it stands (none for plain strings).
+  std::unique_ptr<TXmlNode> Rich;
+};
+
+class TBookSST {
+ public:
+  // The XLSX convention writes a character as "_xHHHH_"; a literal text of
+  // that shape is protected by "_x005F" in front of it.
+  static std::string EscapeXlsx(const std::string& text);
+
+  // Adds (or finds) the text and takes one reference; the text is escaped
+  // first when EscapeForXlsx is on.
+  std::uint32_t Add(const std::string& text);
+  // Appends an entry as read from a file (no reference, no hash look-up).
+  std::uint32_t AppendRead(const std::string& text, std::unique_ptr<TXmlNode> rich = nullptr);
+  void AddRef(std::uint32_t index);
+  void Release(std::uint32_t index);
+  // The text of an entry: "Index out of range" / "SST String is Nil".
+  const std::string& Text(std::uint32_t index) const;
+  const TSSTEntry* Entry(std::uint32_t index) const;
+  // Number of slots, freed ones included.
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(Entries_.size()); }
+  std::uint32_t FreeCount() const { return static_cast<std::uint32_t>(Free_.size()); }
+  void Clear();
+  std::size_t MemoryUsed() const;
+
+  bool EscapeForXlsx = true;
+
+ private:
+  void BuildHash();
+  std::vector<std::unique_ptr<TSSTEntry>> Entries_;
+  std::set<std::uint32_t> Free_;
+  std::unordered_map<std::string_view, std::uint32_t> Hash_;
+  bool HashBuilt_ = false;
+};
+
+}  // namespace qv

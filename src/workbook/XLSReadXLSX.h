@@ -1,0 +1,22 @@
+#pragma once
+// Reads an XLSX package into the workbook model and keeps every part the
+// model does not interpret, so that the writer can put it back.
+#include "workbook/BookManager.h"
+#include "workbook/XLSErrorManager.h"
+#include "workbook/ZipReader.h"
+
+namespace qv {
+
+class TXLSReadXLSX {
+ public:
+  TXLSReadXLSX(TBookManager& manager, TXLSErrorManager& errors) : M_(manager), Errors_(errors) {}
+  // Fills the cleared model; a damaged archive or part that is not
+  // well-formed XML ends in an exception ("E2001: XML read error: ...").
+  void Read(TByteSource& source);
+
+ private:
+  TBookManager& M_;
+  TXLSErrorManager& Errors_;
+};
+
+}  // namespace qv
