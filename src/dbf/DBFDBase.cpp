@@ -136,7 +136,8 @@ void TDBFDBase::Prepare() {
     const char type = FTypes[static_cast<std::size_t>(i)];
     FOffsets[static_cast<std::size_t>(i)] = offset;
     if (type == 0 || (!IsFieldTypeAllowed(type) && !FOptions.IgnoreMetadataErrors))
-      throw Exception("Type \"" + std::string(1, type) + "\" of the field \"" + GetFieldName(i) +
+      // A control byte would cut the message short; it is shown as "#0".
+      throw Exception("Type \"" + (static_cast<unsigned char>(type) < 0x20 ? "#" + std::to_string(static_cast<unsigned char>(type)) : std::string(1, type)) + "\" of the field \"" + GetFieldName(i) +
                       "\" is not allowed for a table of type " + DBFFormatName(FDBFFormat) + " (" + FFileName + ").");
     CheckFieldLength(i);
     if (type == '0') FNullMaskFieldIndex = i;
