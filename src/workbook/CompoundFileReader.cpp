@@ -1,6 +1,8 @@
 #include "workbook/CompoundFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 
@@ -39,8 +41,9 @@ std::string SectorText(std::uint32_t s) {
 }  // namespace
 
 TByteBuffer TCompoundFileReader::ReadFile(const std::string& fileName) {
+  errno = 0;
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw ECompoundFileError("Can not open file \"" + fileName + "\"");
+  if (!in) throw ECompoundFileError("Can not open file \"" + fileName + "\": " + std::strerror(errno));
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0) throw ECompoundFileError("Can not read file \"" + fileName + "\"");

@@ -1,6 +1,8 @@
 #include "workbook/CompoundFileWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -264,11 +266,12 @@ TByteBuffer TCompoundFileWriter::Build() const {
 
 void TCompoundFileWriter::SaveToFile(const std::string& fileName) const {
   const TByteBuffer bytes = Build();
+  errno = 0;
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw ECompoundFileError("Can not create file \"" + fileName + "\"");
+  if (!out) throw ECompoundFileError("Can not create file \"" + fileName + "\": " + std::strerror(errno));
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw ECompoundFileError("Can not write file \"" + fileName + "\"");
+  if (!out) throw ECompoundFileError("Can not write file \"" + fileName + "\": " + std::strerror(errno));
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // end in ECompoundFileError naming the problem, never in a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -186,4 +187,54 @@ TEST(CompoundFileReader, RandomDamageNeverCrashes) {
     }
   }
   EXPECT_GT(failures, 0);
+}
+
+// Version 4 files (4096-byte sectors) are read too: a hand-built one with a
+// 5000-byte stream in two sectors.
+TEST(CompoundFileReader, ReadsVersion4Files) {
+  const std::size_t ss = 4096;
+  TByteBuffer b(ss * 5, 0);
+  const std::uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(sig, sig + 8, b.begin());
+  SetU16(b, 24, 0x3E);
+  SetU16(b, 26, 4);
+  SetU16(b, 28, 0xFFFE);
+  SetU16(b, 30, 12);
+  SetU16(b, 32, 6);
+  SetU32(b, 40, 1);  // directory sectors
+  SetU32(b, 44, 1);  // FAT sectors
+  SetU32(b, 48, 1);  // first directory sector
+  SetU32(b, 56, 4096);
+  SetU32(b, 60, 0xFFFFFFFE);
+  SetU32(b, 68, 0xFFFFFFFE);
+  SetU32(b, 76, 0);
+  for (int i = 1; i < 109; ++i) SetU32(b, 76 + 4 * i, 0xFFFFFFFF);
+  const std::size_t fat = ss;
+  for (std::size_t i = 0; i < ss / 4; ++i) SetU32(b, fat + 4 * i, 0xFFFFFFFF);
+  SetU32(b, fat + 0, 0xFFFFFFFD);
+  SetU32(b, fat + 4, 0xFFFFFFFE);
+  SetU32(b, fat + 8, 3);
+  SetU32(b, fat + 12, 0xFFFFFFFE);
+  auto entry = [&](std::size_t id, const std::u16string& name, std::uint8_t type, std::uint32_t child,
+                   std::uint32_t start, std::uint32_t size) {
+    const std::size_t o = 2 * ss + id * 128;
+    for (std::size_t i = 0; i < name.size(); ++i) SetU16(b, o + 2 * i, name[i]);
+    SetU16(b, o + 64, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    b[o + 66] = type;
+    b[o + 67] = 1;
+    SetU32(b, o + 68, 0xFFFFFFFF);
+    SetU32(b, o + 72, 0xFFFFFFFF);
+    SetU32(b, o + 76, child);
+    SetU32(b, o + 116, start);
+    SetU32(b, o + 120, size);
+  };
+  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
+  entry(1, u"Big", 2, 0xFFFFFFFF, 2, 5000);
+  for (std::size_t i = 0; i < 5000; ++i) b[3 * ss + i] = static_cast<std::uint8_t>(i % 251);
+  qv::TCompoundFileReader r(b);
+  EXPECT_EQ(r.MajorVersion(), 4);
+  EXPECT_EQ(r.SectorSize(), 4096u);
+  const TByteBuffer data = r.ReadStream(r.FindChild(0, "big"));
+  ASSERT_EQ(data.size(), 5000u);
+  for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(data[i], i % 251) << i;
 }

@@ -263,3 +263,17 @@ TEST(CompoundFileWriter, EmptyRootIsAValidFile) {
   again.LoadFromBytes(bytes);
   EXPECT_TRUE(again.Root().Entries().empty());
 }
+
+TEST(CompoundFileWriter, UnwritablePathAndMissingFileFailClearly) {
+  qvtest::TempDir dir;
+  TCompoundFile file;
+  try {
+    file.SaveToFile(dir.File("no/such/folder/x.xls"));
+    ADD_FAILURE() << "no error";
+  } catch (const qv::ECompoundFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Can not create file"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(file.LoadFromFile(dir.File("missing.xls")), qv::ECompoundFileError);
+  EXPECT_FALSE(TCompoundFile::IsCompoundFile(dir.File("missing.xls")));
+}
