@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "convert/DateFormatDetector.h"
-#include "convert/DateLocaleTranslator.h"
 #include "convert/DateTimeUtil.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"

@@ -12,6 +12,11 @@ using qv::test::Stamp;
 
 using DateFormatParser = qv::test::RegionalTest;
 
+namespace qv {
+// Fits the parser naming but is no parser.
+class TProbeDateFormatParser : public TObject {};
+}  // namespace qv
+
 TEST_F(DateFormatParser, ListsAreBuiltInTheirFixedOrder) {
   TDateFormatParser plain;
   EXPECT_EQ(plain.TokenPatterns().Count(), 14u);
@@ -223,6 +228,13 @@ TEST_F(DateFormatParser, CreatedByNameThroughTheRegistry) {
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Can not find class type: UPostgresDateFormatParser.TPostgresDateFormatParser");
+  }
+  TRttiUtil::RegisterType<TProbeDateFormatParser>();
+  try {
+    CreateDateFormatParser("Probe");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Cast Error: TObject to TDateFormatParser, Real type: TProbeDateFormatParser");
   }
   struct Case {
     const char* In;
