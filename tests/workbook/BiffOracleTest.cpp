@@ -1,6 +1,7 @@
 // The record utilities together: a minimal BIFF8 workbook (globals with
 // BOUNDSHEET and SST, one sheet of cells) in a compound file we write, opened
-// by python3-xlrd as an independent reader.
+// by independent readers: python3-xlrd and LibreOffice (labelled "LibreOffice",
+// skipped when it is not installed).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,10 +43,9 @@ TByteBuffer Bof(std::uint16_t type) {
   return {0x00, 0x06, static_cast<std::uint8_t>(type), 0x00, 0xAF, 0x18, 0xCD, 0x07, 0xC9, 0x80, 0, 0, 6, 1, 0, 0};
 }
 
-}  // namespace
-
-TEST(BiffXlrd, MinimalWorkbookReadsBack) {
-  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+// Row 0: four strings (one of 10000 UTF-16 characters); row 1: the numbers of
+// the MULRK case; row 2: number, blank, number, gap, number; row 3: TRUE, #DIV/0!.
+std::string WriteMiniWorkbook(const qvtest::TempDir& dir) {
   std::vector<qv::TBiffSstSlot> strings(4);
   strings[0].String.Text = u"Name";
   strings[1].String.Text = u"\u0426\u0435\u043d\u0430";
@@ -90,11 +90,19 @@ TEST(BiffXlrd, MinimalWorkbookReadsBack) {
   w.Finish();
   s.WriteRecord(qv::brEOF, TByteBuffer{});
 
-  qvtest::TempDir dir;
   qv::TCompoundFile file;
   file.Root().CreateStream("Workbook").Data = s.Data();
   const std::string path = dir.File("mini.xls");
   file.SaveToFile(path);
+  return path;
+}
+
+}  // namespace
+
+TEST(BiffOracle, XlrdReadsMinimalWorkbook) {
+  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << "no " << kPython;
+  qvtest::TempDir dir;
+  const std::string path = WriteMiniWorkbook(dir);
   qvtest::WriteAll(dir.File("read.py"), kXlrdScript);
   const std::string out = dir.File("read.out");
   const int rc = std::system((std::string(kPython) + " " + dir.File("read.py") + " " + path + " > " + out + " 2>&1").c_str());
@@ -118,4 +126,23 @@ TEST(BiffXlrd, MinimalWorkbookReadsBack) {
             "2,4 2 0.09999999999999999\n"
             "3,0 4 1\n"
             "3,1 5 7\n");
+}
+
+TEST(BiffOracle, LibreOfficeReadsMinimalWorkbook) {
+  const char* soffice = "/usr/bin/soffice";
+  if (!std::filesystem::exists(soffice)) GTEST_SKIP() << "no " << soffice;
+  qvtest::TempDir dir;
+  const std::string path = WriteMiniWorkbook(dir);
+  const std::string cmd = std::string(soffice) + " --headless -env:UserInstallation=file://" + dir.File("profile") +
+                          " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + dir.Path().string() +
+                          " " + path + " > " + dir.File("lo.out") + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << qvtest::ReadAll(dir.File("lo.out"));
+  std::string longText;
+  for (int i = 0; i < 10000; ++i) longText += "\xE4\xB8\xAD";
+  // Numbers show in the General format; TRUE as 1 without a Boolean format.
+  EXPECT_EQ(qvtest::ReadAll(dir.File("mini.csv")),
+            "Name,\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0," + longText + ",caf\xC3\xA9,,\n"
+            "1,1.5,0.01,123456789,3.14159,10000000000\n"
+            "1,,-2.5,,0.1,\n"
+            "1,#DIV/0!,,,,\n");
 }
