@@ -2,12 +2,14 @@
 // reader (truncation, padding, CONTINUE joining), unicode strings and the dump.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "../TestHome.h"
 #include "workbook/BiffDump.h"
 #include "workbook/BiffRecordReader.h"
 #include "workbook/BiffRecords.h"
+#include "workbook/BiffSst.h"
 #include "workbook/BiffStream.h"
 #include "workbook/BiffString.h"
 #include "workbook/CompoundFile.h"
@@ -170,4 +172,25 @@ TEST(BiffDump, ShowsDirectoryAndDecodedRecords) {
        }) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n--- in ---\n" << text;
   }
+}
+
+// Damaged string tables: random bytes and random CONTINUE breaks either read
+// or fail with our exception; the sanitizer build catches any overrun.
+TEST(BiffRecordReader, RandomStringTablesNeverCrash) {
+  std::mt19937 rng(777);
+  int failures = 0;
+  for (int round = 0; round < 2000; ++round) {
+    qv::TBiffRecord rec;
+    rec.Id = qv::brSST;
+    rec.Joined = true;
+    rec.Data.resize(8 + rng() % 300);
+    for (auto& b : rec.Data) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : rng() % 8);
+    for (std::size_t pos = 8 + rng() % 40; pos < rec.Data.size(); pos += 1 + rng() % 60) rec.Breaks.push_back(pos);
+    try {
+      qv::ReadBiffSst(rec);
+    } catch (const qv::Exception&) {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
