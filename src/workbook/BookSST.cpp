@@ -25,8 +25,9 @@ void TBookSST::BuildHash() {
   HashBuilt_ = true;
 }
 
-std::uint32_t TBookSST::Add(const std::string& raw) {
-  const std::string text = EscapeForXlsx ? EscapeXlsx(raw) : raw;
+std::uint32_t TBookSST::Add(const std::string& raw) { return AddRaw(EscapeForXlsx ? EscapeXlsx(raw) : raw); }
+
+std::uint32_t TBookSST::AddRaw(const std::string& text) {
   if (!HashBuilt_) BuildHash();
   auto it = Hash_.find(text);
   if (it != Hash_.end()) {

@@ -31,6 +31,9 @@ class TBookSST {
   // Adds (or finds) the text and takes one reference; the text is escaped
   // first when EscapeForXlsx is on.
   std::uint32_t Add(const std::string& text);
+  // Adds (or finds) a text exactly as it stands (read from a file) and takes
+  // one reference.
+  std::uint32_t AddRaw(const std::string& text);
   // Appends an entry as read from a file (no reference, no hash look-up).
   std::uint32_t AppendRead(const std::string& text, std::unique_ptr<TXmlNode> rich = nullptr);
   void AddRef(std::uint32_t index);

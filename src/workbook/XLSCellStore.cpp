@@ -267,6 +267,20 @@ void TXLSCellStore::SetNumber(int col, int row, double v, std::uint16_t xf) {
   Put(col, row, code, xf, value, len);
 }
 
+void TXLSCellStore::SetNumberExact(int col, int row, double v, std::uint16_t xf) {
+  std::uint8_t value[8];
+  int len = 0;
+  std::uint8_t code = EncodeNumber(v, value, len);
+  if (DecodeNumber(code, value) != v || (v == 0 && std::signbit(v))) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    PutLE(value, bits, 8);
+    len = 8;
+    code = xcFloat64;
+  }
+  Put(col, row, code, xf, value, len);
+}
+
 void TXLSCellStore::SetSst(int col, int row, std::uint32_t index, std::uint16_t xf) {
   std::uint8_t value[4];
   if (index <= 0xFFFF) {

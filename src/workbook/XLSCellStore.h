@@ -90,6 +90,9 @@ class TXLSCellStore {
   TXLSCellType CellType(int col, int row) const;
 
   void SetNumber(int col, int row, double v, std::uint16_t xf);
+  // A number read from a file: the compact codes only when they give the very
+  // same value back, else the double as read, so a round trip keeps it.
+  void SetNumberExact(int col, int row, double v, std::uint16_t xf);
   void SetSst(int col, int row, std::uint32_t index, std::uint16_t xf);
   void SetBlank(int col, int row, std::uint16_t xf);
   void SetBoolean(int col, int row, bool v, std::uint16_t xf);
