@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "workbook/BiffCells.h"
+#include "workbook/BiffCrypt.h"
 #include "workbook/BiffRecordReader.h"
 #include "workbook/BiffRecords.h"
 #include "workbook/BiffSst.h"
@@ -210,7 +211,7 @@ std::string Fields(const TBiffRecord& rec, const TByteBuffer& stream) {
     case brWINDOW2:
       return Fmt("options=%04X", c.U16());
     case brFILEPASS:
-      return Fmt("encryption=%u (records after this one are encrypted)", c.U16());
+      return Fmt("encryption=%u", c.U16());
     default:
       return "";
   }
@@ -229,7 +230,9 @@ void DumpCompoundDirectory(const TCompoundFileReader& r, std::ostream& out) {
   DumpTree(r, 0, "", out);
 }
 
-void DumpBiffRecords(const TByteBuffer& stream, std::ostream& out, const TBiffDumpOptions& options) {
+void DumpBiffRecords(const TByteBuffer& original, std::ostream& out, const TBiffDumpOptions& options) {
+  // A copy, decrypted in place when the default password opens it.
+  TByteBuffer stream = original;
   TBiffRecordReader reader(stream);
   TBiffRecord rec;
   bool encrypted = false;
@@ -256,7 +259,17 @@ void DumpBiffRecords(const TByteBuffer& stream, std::ostream& out, const TBiffDu
         if (rec.Data.size() > options.MaxHexBytes) out << " ...";
       }
       out << "\n";
-      if (rec.Id == brFILEPASS) encrypted = true;
+      if (rec.Id == brFILEPASS) {
+        encrypted = true;
+        if (BiffEncryptionKind(rec.Data) == TBiffEncryption::Rc4) {
+          const TBiffRc4Header h = BiffReadRc4FilePass(rec.Data);
+          if (BiffRc4VerifyPassword(h, BiffDefaultPassword)) {
+            BiffRc4Crypt(stream, reader.Position(), BiffDefaultPassword, h.Salt);
+            encrypted = false;
+            out << "         (decrypted with the default password)\n";
+          }
+        }
+      }
     }
   } catch (const Exception& e) {
     out << "ERROR: " << e.what() << "\n";

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "../TestHome.h"
 #include "workbook/BiffCells.h"
 #include "workbook/BiffCrypt.h"
+#include "workbook/BiffDump.h"
 #include "workbook/BiffRecordReader.h"
 #include "workbook/BiffRecords.h"
 #include "workbook/BiffSst.h"
@@ -200,4 +202,17 @@ TEST(BiffCrypt, LibreOfficeOpensWhatWeEncrypt) {
   std::string longText;
   for (int i = 0; i < 3000; ++i) longText += "\xD0\x96";
   EXPECT_EQ(qvtest::ReadAll(dir.File("secret.csv")), "hidden text,42.5\n" + longText + ",\n");
+}
+
+TEST(BiffCrypt, DumpDecryptsWithTheDefaultPassword) {
+  const fs::path file = fs::path(QUORVANE_SHARED_DIR) / "corpus-workbooks" /
+                        "ExcelDataReader_ExcelDataReader/src/TestData/TestExcel_2040.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+  std::ostringstream out;
+  qv::DumpXlsFile(file.string(), out, {});
+  const std::string text = out.str();
+  EXPECT_NE(text.find("FILEPASS         len=54 encryption=1\n         (decrypted with the default password)\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("name=\"Sheet3\""), std::string::npos);
+  EXPECT_NE(text.find("#3 \"Kathiravan\""), std::string::npos);
 }
