@@ -41,6 +41,7 @@ struct Config {
   bool loaded = false;
   std::string defaultFieldType;
   int readBuffer = 50;
+  std::string passwordKey = TConfigSettings::DefaultPasswordKey;
 };
 Config& TheConfig() {
   static Config c;
@@ -59,6 +60,9 @@ void TConfigSettings::LoadConfig(const std::string& fileName) {
     c.defaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
     c.readBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
     if (c.readBuffer == 50) c.readBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
+    // An empty key would make every stored password unreadable: keep the default.
+    const std::string key = ini.ReadString("Security", "PasswordKey", "");
+    if (!key.empty()) c.passwordKey = key;
   }
   TheConfig() = c;
 }
@@ -73,6 +77,13 @@ const std::string& TConfigSettings::DefaultFieldType() {
 int TConfigSettings::ReadBufferSetting() {
   EnsureLoaded();
   return TheConfig().readBuffer;
+}
+
+const char* const TConfigSettings::DefaultPasswordKey = "QvKey";
+
+const std::string& TConfigSettings::PasswordKey() {
+  EnsureLoaded();
+  return TheConfig().passwordKey;
 }
 
 int TConfigSettings::ClampReadBuffer(int value) { return (value <= 0 || value > 65535) ? 50 : value; }

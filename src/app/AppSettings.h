@@ -36,6 +36,10 @@ class TConfigSettings {
   // The value at use: 0 or less, or above 65535, becomes 50.
   static int ReadBuffer();
   static int ClampReadBuffer(int value);
+  // "Security"/"PasswordKey": the key the stored logon passwords are enciphered
+  // with; installations that share stored passwords must share this value.
+  static const std::string& PasswordKey();
+  static const char* const DefaultPasswordKey;
 };
 
 class TAppSettings {

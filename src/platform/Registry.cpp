@@ -5,6 +5,7 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 namespace {
@@ -82,5 +83,25 @@ std::vector<std::string> TFileRegistry::ValueNames(const std::string& key) {
 }
 
 bool TFileRegistry::KeyExists(const std::string& key) { return TIniFile(FileName_).SectionExists(key); }
+
+// Keys are sections named by their full path, so a subkey is any section below
+// key + "\"; a deeper section also makes its first level exist.
+std::vector<std::string> TFileRegistry::SubKeyNames(const std::string& key) {
+  std::string prefix = key;
+  while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+  prefix += '\\';
+  std::vector<std::string> out;
+  for (const auto& section : TIniFile(FileName_).ReadSections()) {
+    if (section.size() <= prefix.size() || !StartsText(prefix, section)) continue;
+    std::string name = section.substr(prefix.size());
+    const auto cut = name.find('\\');
+    if (cut != std::string::npos) name.erase(cut);
+    if (name.empty()) continue;
+    bool seen = false;
+    for (const auto& n : out) seen = seen || SameText(n, name);
+    if (!seen) out.push_back(name);
+  }
+  return out;
+}
 
 }  // namespace qv

@@ -18,6 +18,9 @@ class TRegistry {
   virtual void DeleteValue(const std::string& key, const std::string& name) = 0;
   virtual std::vector<std::string> ValueNames(const std::string& key) = 0;
   virtual bool KeyExists(const std::string& key) = 0;
+  // Names of the keys directly below key (without the key's own path), in
+  // first-seen order; a store without subkeys answers none.
+  virtual std::vector<std::string> SubKeyNames(const std::string& key) { (void)key; return {}; }
 
   // The store in use; by default the file store in the application-data root.
   static TRegistry& Current();
@@ -34,6 +37,7 @@ class TFileRegistry : public TRegistry {
   void DeleteValue(const std::string& key, const std::string& name) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
   bool KeyExists(const std::string& key) override;
+  std::vector<std::string> SubKeyNames(const std::string& key) override;
 
  private:
   std::string FileName_;
