@@ -238,3 +238,27 @@ TEST(CompoundFileReader, ReadsVersion4Files) {
   ASSERT_EQ(data.size(), 5000u);
   for (std::size_t i = 0; i < 5000; ++i) ASSERT_EQ(data[i], i % 251) << i;
 }
+
+// Storages nested absurdly deep are refused rather than risking the stack.
+TEST(CompoundFileReader, DeepNestingIsRefused) {
+  for (const auto& [depth, ok] : {std::pair{200, true}, std::pair{300, false}}) {
+    SCOPED_TRACE(depth);
+    qv::TCompoundFile f;
+    qv::TCompoundStorage* s = &f.Root();
+    for (int i = 0; i < depth; ++i) s = &s->CreateStorage("S" + std::to_string(i));
+    s->CreateStream("Leaf").Data = {1, 2, 3};
+    const TByteBuffer bytes = f.SaveToBytes();
+    qv::TCompoundFile back;
+    if (ok) {
+      back.LoadFromBytes(bytes);
+      EXPECT_EQ(back.Root().CountElements(), static_cast<std::size_t>(depth) + 1);
+    } else {
+      try {
+        back.LoadFromBytes(bytes);
+        ADD_FAILURE() << "no error";
+      } catch (const qv::ECompoundFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("storages nested deeper than 256 levels"), std::string::npos);
+      }
+    }
+  }
+}
