@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,17 +32,36 @@ TFileByteSource::~TFileByteSource() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-std::size_t TFileByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
-  if (offset < 0) return 0;
+std::size_t TFileByteSource::ReadFile(std::int64_t offset, char* out, std::size_t count) {
   std::size_t done = 0;
-  char* out = static_cast<char*>(buffer);
   while (done < count) {
-    const ssize_t n = ::pread(FHandle, out + done, count - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(FHandle, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+std::size_t TFileByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  constexpr std::size_t kWindow = 64 * 1024;
+  if (offset < 0) return 0;
+  char* out = static_cast<char*>(buffer);
+  if (count > kWindow / 4) return ReadFile(offset, out, count);
+  const auto inWindow = [&] {
+    return FWindowStart >= 0 && offset >= FWindowStart &&
+           offset + static_cast<std::int64_t>(count) <= FWindowStart + static_cast<std::int64_t>(FWindow.size());
+  };
+  if (!inWindow()) {
+    FWindow.resize(kWindow);
+    FWindow.resize(ReadFile(offset, &FWindow[0], kWindow));
+    FWindowStart = offset;
+  }
+  // At the end of the file the window holds what there is.
+  const std::size_t start = static_cast<std::size_t>(offset - FWindowStart);
+  const std::size_t n = start >= FWindow.size() ? 0 : std::min(count, FWindow.size() - start);
+  std::memcpy(out, FWindow.data() + start, n);
+  return n;
 }
 
 std::int64_t TFileByteSource::Size() {

@@ -19,7 +19,8 @@ class TByteSource {
 };
 
 // A file opened read-only; the constructor throws EInOutError naming the file
-// when it cannot be opened.
+// when it cannot be opened. Small reads are served from one 64 KB window, so a
+// scan of short records costs one system call per window, not per record.
 class TFileByteSource : public TByteSource {
  public:
   explicit TFileByteSource(const std::string& fileName);
@@ -30,7 +31,10 @@ class TFileByteSource : public TByteSource {
   std::int64_t Size() override;
 
  private:
+  std::size_t ReadFile(std::int64_t offset, char* out, std::size_t count);
   int FHandle = -1;
+  std::string FWindow;
+  std::int64_t FWindowStart = -1;
 };
 
 // Bytes held in memory; `Limit` (when >= 0) pretends the data end there.
