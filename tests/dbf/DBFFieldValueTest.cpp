@@ -31,13 +31,12 @@ std::string Db7Double(double d) {
   const std::uint64_t b = Bits(d);
   return BE(d >= 0 ? b | 0x8000000000000000ull : ~b, 8);
 }
-// Milliseconds since 0001-01-01 counted from day 1, as dBase 7 timestamps hold them.
-std::string Db7Timestamp(int y, int m, int d, std::int64_t ms) {
-  double date = 0;
-  TryEncodeDate(y, m, d, date);
-  const std::int64_t days = static_cast<std::int64_t>(date) + 693594;  // 0001-01-01 is day 1
-  return BE(Bits(static_cast<double>(days * 86400000LL + ms)), 8);
+// Milliseconds counted from day 1 = 0001-01-01, as dBase 7 timestamps hold
+// them. Plain arithmetic: the case table is built before main().
+std::string Db7Timestamp(std::int64_t dayNumber, std::int64_t ms) {
+  return BE(Bits(static_cast<double>(dayNumber * 86400000LL + ms)), 8);
 }
+constexpr std::int64_t kDay20200101 = 737425;  // 2020-01-01 counted from 0001-01-01 as day 1
 
 struct ValueCase {
   const char* Name;
@@ -104,7 +103,7 @@ const ValueCase kValueCases[] = {
     {"dBase 7 O positive", 0x04, {"F", 'O', 8}, Db7Double(1.5), true, "float:1.5"},
     {"dBase 7 O negative", 0x04, {"F", 'O', 8}, Db7Double(-2.25), true, "float:-2.25"},
     {"dBase 7 O zero bytes", 0x04, {"F", 'O', 8}, std::string(8, '\0'), true, "float:0"},
-    {"dBase 7 timestamp", 0x04, {"F", '@', 8}, Db7Timestamp(2020, 1, 1, 43200123), true,
+    {"dBase 7 timestamp", 0x04, {"F", '@', 8}, Db7Timestamp(kDay20200101, 43200123), true,
      "dt:2020-01-01T12:00:00.123"},
     {"dBase 7 timestamp zero is null", 0x04, {"F", '@', 8}, std::string(8, '\0'), true, "null"},
     {"VFP I", 0x30, {"F", 'I', 4}, LE(static_cast<std::uint32_t>(-5), 4), true, "int:-5"},
