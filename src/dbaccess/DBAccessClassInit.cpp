@@ -1,0 +1,18 @@
+#include "dbaccess/DBAccessClassInit.h"
+
+#include "app/RttiUtil.h"
+#include "dbaccess/DBDictionary.h"
+#include "dbaccess/DBFDBLogonOption.h"
+#include "dbaccess/DBHelper.h"
+#include "dbf/DBFConnProvider.h"
+
+namespace qv {
+
+void RegisterDBAccessClasses() {
+  RegisterDBFClasses();
+  TRttiUtil::RegisterType<TDBFDBLogonOption>();
+  TRttiUtil::RegisterType<TDBFDBHelper>();
+  TRttiUtil::RegisterType<TDBFDBDictionary>();
+}
+
+}  // namespace qv
