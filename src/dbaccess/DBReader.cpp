@@ -79,6 +79,15 @@ std::string IsoText(const TDAField& field) {
   }
 }
 
+// A column name as part of a file name: separators and characters no file
+// name may hold become "_", so a crafted field name cannot leave the folder.
+std::string FileNamePart(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string("/\\:*?\"<>|").find(c) != std::string::npos) c = '_';
+  return out;
+}
+
 bool SqlHas(const std::string& sql, const char* word) { return LowerCase(sql).find(word) != std::string::npos; }
 
 }  // namespace
@@ -270,7 +279,7 @@ void TConnDBReader::FilteredValue(int index, std::string& text) {
     text.clear();
     return;
   }
-  const std::string fileName = LobOptions->RowFileBase(RowIndex_) + "." + field.FieldName() + ".blob";
+  const std::string fileName = LobOptions->RowFileBase(RowIndex_) + "." + FileNamePart(field.FieldName()) + ".blob";
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   const std::string& bytes = field.Value().s;
   out.write(bytes.data(), std::streamsize(bytes.size()));

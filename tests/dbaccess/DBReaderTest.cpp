@@ -239,6 +239,15 @@ TEST_F(ReaderFolder, MemoValuesAsTextOrSavedToFiles) {
                                              ""}));  // no memo, no file
   EXPECT_EQ(qvtest::ReadAll(names[0]), "first memo\r\nline two");
   EXPECT_EQ(qvtest::ReadAll(names[1]), "second");
+
+  // A column name cannot take the file out of the row's folder.
+  Use("Query", "select note as [../../evil] from notes");
+  reader.Close();
+  reader.Open();
+  std::string v;
+  reader.FilteredValue(0, v);
+  EXPECT_EQ(v, dir.File("blobs") + sep + "00000000" + sep + "00000001..._.._evil.blob");
+  EXPECT_EQ(qvtest::ReadAll(v), "first memo\r\nline two");
 }
 
 TEST_F(ReaderFolder, LongQueryDescriptionAndBadFileNames) {
@@ -287,6 +296,24 @@ TEST_F(ReaderFolder, ExecutorRunsScriptsStopsAtTheFirstErrorAndRescansTheFolder)
   }
   EXPECT_FALSE(exec.Succeeded());
   EXPECT_TRUE(conn.Connected());
+}
+
+TEST_F(ReaderFolder, DropTableThroughTheExecutorLeavesTheCatalogue) {
+  qv::TConnSqlExecutor exec;
+  exec.SetConnection(&conn);
+  qv::TDBFDBDictionary catalogue;
+  catalogue.SetConnection(&conn);
+  try {
+    exec.Execute(catalogue.DropTableSQL("", "seven"));
+  } catch (const qv::Exception& e) {
+    EXPECT_FALSE(exec.Succeeded());
+    if (std::string(e.what()).find("not supported yet") != std::string::npos)
+      GTEST_SKIP() << "the DBF engine does not drop tables yet: " << e.what();
+    throw;
+  }
+  EXPECT_TRUE(conn.Connected());
+  const auto tables = catalogue.GetTables("");
+  EXPECT_EQ(std::find(tables.begin(), tables.end(), "SEVEN"), tables.end());
 }
 
 namespace {
