@@ -144,7 +144,7 @@ void AppendValue(std::string& out, TDBFDBase& table, int fieldNo, const TDBFFiel
       AppendJsonString(out, FormatIsoDate(value.Float));
       return;
     case vkDateTime:
-      AppendJsonString(out, FormatIsoDateTime(value.Float));
+      AppendJsonString(out, FormatIsoTimestamp(value.Float));
       return;
     case vkBoolean:
       out += value.Bool ? "true" : "false";

@@ -31,7 +31,7 @@ void AppendValue(std::string& out, const TDAFieldDef& def, const TDAValue& v) {
       out += buf;
       return;
     case TDAValue::Kind::DateTime:
-      AppendJsonString(out, def.DataType == TFieldType::ftDate ? FormatIsoDate(v.f) : FormatIsoDateTime(v.f));
+      AppendJsonString(out, def.DataType == TFieldType::ftDate ? FormatIsoDate(v.f) : FormatIsoTimestamp(v.f));
       return;
     case TDAValue::Kind::Blob:
       out += "{\"base64\": ";

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/AppSettings.h"
+#include "app/GlobalStore.h"
+#include "convert/ConvertFormatClasses.h"
 #include "dbf/DBFConnProvider.h"
 #include "platform/Params.h"
 #include "platform/RegionalSettings.h"
@@ -96,6 +98,8 @@ void TConvertApp::Construct() {
   try {
     SessionObjectFactory = CreateSessionObjectFactory();
     InitDatabases();
+    GSessionObjectFactory = SessionObjectFactory.get();
+    GDateTimeAsText = DateTimeAsIsoText();
     // The session manager, batch-file creator and global store arrive with the
     // session and command-line subsystems.
   } catch (const EAbort&) {
@@ -137,6 +141,10 @@ void TDBConvertApp::InitDatabases() {
   // The database and conversion factories for the source type arrive with the
   // database-access subsystem; until then both stay empty.
   TargetDBFactory = SameDatabase() ? SourceDBFactory.get() : TargetDBFactoryOwned.get();
+  GSourceDBFactory = SourceDBFactory.get();
+  GTargetDBFactory = TargetDBFactory;
+  GSourceConvertFactory = SourceConvertFactory.get();
+  GTargetConvertFactory = TargetConvertFactory.get();
 }
 
 void TDBConvertApp::DoneDatabases() {
@@ -179,6 +187,7 @@ TApp& TQuorvane::Instance() {
 
 void RegisterClasses() {
   RegisterDBFClasses();
+  RegisterConvertFormatClasses();
 }
 
 }  // namespace qv

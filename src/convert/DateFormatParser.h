@@ -11,7 +11,7 @@
 #include "app/RttiUtil.h"
 #include "convert/DateFormatDetector.h"
 #include "convert/DateLocaleTranslator.h"
-#include "convert/DateTimeUtil.h"
+#include "platform/DateTime.h"
 #include "convert/HashedNameValueList.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "convert/DateFormatDetector.h"
-#include "convert/DateTimeUtil.h"
+#include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
 

@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-constexpr double kMinDateTime = -693593.0;  // 0001-01-01
-constexpr double kMaxDateTime = 2958466.0;  // 10000-01-01
+constexpr double kFirstDate = -693593.0;  // 0001-01-01
+constexpr double kEndDate = 2958466.0;  // 10000-01-01, first day past the range
 
 bool Contains(const char* letters, char type) { return type != 0 && std::strchr(letters, type) != nullptr; }
 
@@ -141,8 +141,8 @@ void TDBFDBaseVII::GetFieldValue(int fieldNo, TDBFValue& value) {
       const auto m = static_cast<std::int64_t>(std::trunc(stored));
       if (m == 0) return;
       const std::int64_t days = m / 86400000, ms = m % 86400000;
-      const double date = kMinDateTime + static_cast<double>(days - 1);
-      if (ms < 0 || date < kMinDateTime || date >= kMaxDateTime) {
+      const double date = kFirstDate + static_cast<double>(days - 1);
+      if (ms < 0 || date < kFirstDate || date >= kEndDate) {
         DataError(fieldNo);
         return;
       }
@@ -289,7 +289,7 @@ void TDBFVisualFoxPro::GetFieldValue(int fieldNo, TDBFValue& value) {
       value.Kind = vkDateTime;
       value.Float = 0.0;
       const double date = day != 0 ? JulianDayToDate(day) : 0.0;
-      if (date < kMinDateTime || date >= kMaxDateTime) {
+      if (date < kFirstDate || date >= kEndDate) {
         DataError(fieldNo);
         return;
       }

@@ -266,7 +266,7 @@ std::string TDBFDBase::GetFieldAsString(int fieldNo) {
     case vkDate:
       return FormatIsoDate(v.Float);
     case vkDateTime:
-      return FormatIsoDateTime(v.Float, ' ');
+      return FormatIsoTimestamp(v.Float, ' ');
     case vkBoolean:
       return v.Bool ? "True" : "False";
     default:

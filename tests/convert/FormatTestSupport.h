@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/DateTimeUtil.h"
+#include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
 namespace qv::test {

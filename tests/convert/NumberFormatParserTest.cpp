@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "convert/DateTimeUtil.h"
+#include "platform/DateTime.h"
 #include "convert/NumberFormatParser.h"
 #include "FormatTestSupport.h"
 

@@ -110,7 +110,7 @@ std::string Ours(TDBFDBase& table, int i, const TDBFFieldDesc& desc) {
     case vkDate:
       return "d:" + FormatIsoDate(v.Float);
     case vkDateTime:
-      return "t:" + FormatIsoDateTime(v.Float);
+      return "t:" + FormatIsoTimestamp(v.Float);
     case vkBoolean:
       return v.Bool ? "b:true" : "b:false";
     case vkBlob:
@@ -218,7 +218,7 @@ std::string AsDocumented(TDBFDBase& table, int i, std::string expected) {
       std::int64_t s = total / 1000;
       const std::int64_t rest = total % 1000;
       if (rest > 500 || (rest == 500 && s % 2 != 0)) ++s;
-      return "t:" + FormatIsoDateTime(ComposeDateTime(date, s * 1000));
+      return "t:" + FormatIsoTimestamp(ComposeDateTime(date, s * 1000));
     }
   }
   if (type == 'V' && expected.rfind("s:", 0) == 0) {

@@ -199,7 +199,7 @@ inline std::string ValueText(qv::TDBFDBase& table, int fieldNo) {
         return std::string("float:") + buf;
       case qv::vkCurrency: return "cur:" + std::to_string(v.Int);
       case qv::vkDate: return "date:" + qv::FormatIsoDate(v.Float);
-      case qv::vkDateTime: return "dt:" + qv::FormatIsoDateTime(v.Float);
+      case qv::vkDateTime: return "dt:" + qv::FormatIsoTimestamp(v.Float);
       case qv::vkBoolean: return v.Bool ? "true" : "false";
       case qv::vkBlob: return "blob:" + v.Text;
       case qv::vkBytes: {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "convert/DateTimeUtil.h"
-#include "FormatTestSupport.h"
+#include "platform/DateTime.h"
+#include "../convert/FormatTestSupport.h"
 
 using namespace qv;
 using qv::test::Stamp;
 
-TEST(DateTimeUtil, EncodesDaysSinceTheEpochWithTimeAsFraction) {
+TEST(DateTime, EncodesDaysSinceTheEpochWithTimeAsFraction) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
   EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
   EXPECT_EQ(EncodeDate(2020, 1, 1), 43831.0);
@@ -17,7 +17,7 @@ TEST(DateTimeUtil, EncodesDaysSinceTheEpochWithTimeAsFraction) {
   EXPECT_EQ(EncodeTime(24, 0, 0, 0), 1.0);
 }
 
-TEST(DateTimeUtil, RoundTripsAndRoundsToTheMillisecond) {
+TEST(DateTime, RoundTripsAndRoundsToTheMillisecond) {
   const int samples[][7] = {{2020, 2, 29, 23, 59, 59, 999}, {1900, 3, 1, 0, 0, 0, 1}, {1899, 12, 29, 6, 0, 0, 0},
                             {1, 1, 1, 0, 0, 0, 0},          {9999, 12, 31, 23, 59, 59, 999}, {2000, 12, 31, 12, 0, 0, 500}};
   for (const auto& s : samples) {
@@ -31,7 +31,7 @@ TEST(DateTimeUtil, RoundTripsAndRoundsToTheMillisecond) {
   EXPECT_EQ(Stamp(EncodeDateTime(2021, 7, 4, 1, 2, 3, 4)), "2021-07-04 01:02:03.004");
 }
 
-TEST(DateTimeUtil, RejectsWhatIsNoDate) {
+TEST(DateTime, RejectsWhatIsNoDate) {
   const int bad[][3] = {{2019, 2, 29}, {2020, 13, 1}, {2020, 0, 1}, {0, 1, 1}, {10000, 1, 1}, {2020, 4, 31}};
   for (const auto& b : bad) EXPECT_THROW(EncodeDate(b[0], b[1], b[2]), EConvertError) << b[0] << "-" << b[1];
   EXPECT_THROW(EncodeTime(25, 0, 0, 0), EConvertError);

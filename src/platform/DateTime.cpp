@@ -1,4 +1,4 @@
-#include "convert/DateTimeUtil.h"
+#include "platform/DateTime.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 namespace qv {
 namespace {
 
-constexpr long long kMSecsPerDay = 86400000LL;
+constexpr long long kMSecsPerDayInt = 86400000LL;
 
 // Days since 0000-03-01 of the proleptic Gregorian calendar (civil algorithm).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -65,7 +65,7 @@ bool TryEncodeTime(int hour, int minute, int second, int milliSecond, TDateTime&
       milliSecond > 999)
     return false;
   const long long ms = ((hour * 60LL + minute) * 60LL + second) * 1000LL + milliSecond;
-  result = static_cast<double>(ms) / static_cast<double>(kMSecsPerDay);
+  result = static_cast<double>(ms) / static_cast<double>(kMSecsPerDayInt);
   return true;
 }
 
@@ -101,9 +101,9 @@ std::string InvalidDateTimeText(double value) {
 TDateTimeParts DecodeDateTime(TDateTime value) {
   if (!IsValidDateTime(value)) throw EConvertError(InvalidDateTimeText(value));
   long long days = static_cast<long long>(std::trunc(value));
-  long long ms = std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(kMSecsPerDay));
-  if (ms >= kMSecsPerDay) {  // rounding reached the next midnight
-    ms -= kMSecsPerDay;
+  long long ms = std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(kMSecsPerDayInt));
+  if (ms >= kMSecsPerDayInt) {  // rounding reached the next midnight
+    ms -= kMSecsPerDayInt;
     days += value < 0 ? -1 : 1;
   }
   TDateTimeParts p;
@@ -128,5 +128,45 @@ std::string FormatIsoTime(TDateTime value) {
 }
 
 std::string FormatIsoDateTime(TDateTime value) { return FormatIsoDate(value) + " " + FormatIsoTime(value); }
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+void DecodeDate(TDateTime dateTime, int& year, int& month, int& day) {
+  CivilFromDays(static_cast<long long>(std::trunc(dateTime)) + kEpochDays, year, month, day);
+}
+
+TDateTime ComposeDateTime(TDateTime date, std::int64_t msOfDay) {
+  const double fraction = static_cast<double>(msOfDay) / kMSecsPerDay;
+  return date >= 0 ? date + fraction : date - fraction;
+}
+
+void SplitDateTime(TDateTime dateTime, TDateTime& date, std::int64_t& msOfDay) {
+  date = std::trunc(dateTime);
+  msOfDay = std::llround(std::fabs(dateTime - date) * kMSecsPerDay);
+  if (msOfDay >= kMSecsPerDayInt) {
+    msOfDay -= kMSecsPerDayInt;
+    date += dateTime >= 0 ? 1 : -1;
+  }
+}
+
+TDateTime JulianDayToDate(std::int64_t julianDay) { return static_cast<double>(julianDay - 2415019); }
+
+std::string FormatIsoTimestamp(TDateTime dateTime, char separator) {
+  double date = 0;
+  std::int64_t ms = 0;
+  SplitDateTime(dateTime, date, ms);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(date, y, m, d);
+  char buf[64];
+  const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
+            s = static_cast<int>(ms / 1000 % 60), z = static_cast<int>(ms % 1000);
+  if (z != 0)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", y, m, d, separator, h, mi, s, z);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d", y, m, d, separator, h, mi, s);
+  return buf;
+}
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // Date-time values as a double: whole days since 1899-12-30, the fraction is the
 // time of day (for days before that date the fraction still counts forwards:
 // -1.25 is 1899-12-29 06:00). Valid from 0001-01-01 to 9999-12-31 23:59:59.999.
+#include <cstdint>
 #include <string>
 
 #include "platform/Exception.h"
@@ -54,5 +55,20 @@ std::string FormatIsoDateTime(TDateTime value);
 
 // The conversion error text for a number that is no date-time, C's %g form.
 std::string InvalidDateTimeText(double value);
+
+// Milliseconds per day.
+constexpr double kMSecsPerDay = 86400000.0;
+
+bool IsValidDate(int year, int month, int day);
+// The calendar date of a value's day (the fraction is ignored).
+void DecodeDate(TDateTime dateTime, int& year, int& month, int& day);
+// Date plus time of day given in milliseconds (0 .. 86 399 999).
+TDateTime ComposeDateTime(TDateTime date, std::int64_t msOfDay);
+// Splits into the day (midnight) and milliseconds of the day, rounded.
+void SplitDateTime(TDateTime dateTime, TDateTime& date, std::int64_t& msOfDay);
+// The value of a Julian day number (2 415 019 is 1899-12-30).
+TDateTime JulianDayToDate(std::int64_t julianDay);
+// "yyyy-mm-dd" + separator + "hh:mm:ss", with ".zzz" when the milliseconds are not 0.
+std::string FormatIsoTimestamp(TDateTime dateTime, char separator = 'T');
 
 }  // namespace qv
