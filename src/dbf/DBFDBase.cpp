@@ -85,16 +85,23 @@ void TDBFDBase::Prepare() {
   std::int64_t pos = FHeaderSize;
   FFields.clear();
   std::vector<std::uint8_t> descriptor(static_cast<std::size_t>(FFieldSize));
+  bool terminated = false;
   while (pos + FFieldSize <= dataOffset) {
     const std::size_t n = source->ReadAt(pos, descriptor.data(), descriptor.size());
     if (n >= 1 && descriptor[0] == 0x0D) {
       pos += 1;
+      terminated = true;
       break;
     }
     if (n < descriptor.size()) throw Exception(Fmt("error: readed %d", static_cast<int>(n)));
     FFields.insert(FFields.end(), descriptor.begin(), descriptor.end());
     pos += FFieldSize;
   }
+  // When the last descriptor leaves too little room for another, the loop
+  // ends on the terminator without reading it: step over it all the same, so
+  // that what follows (dBase 7 field properties) is found after it.
+  std::uint8_t next = 0;
+  if (!terminated && pos < dataOffset && source->ReadAt(pos, &next, 1) == 1 && next == 0x0D) pos += 1;
   FSavedPosition = pos;
   FFieldCount = static_cast<int>(FFields.size() / static_cast<std::size_t>(FFieldSize));
 

@@ -111,6 +111,20 @@ TEST(DBFCodePage, TableTextFollowsTheTableCodePage) {
   EXPECT_EQ(FirstValue(CyrillicTable(0x03, 0x00), options), "'Привет'");
 }
 
+// V fields hold the same text as C fields: both follow the table's code page.
+TEST(DBFCodePage, VarcharFollowsTheTableCodePage) {
+  DbfBuilder b;
+  b.Version = 0x32;
+  b.LangDrv = 0x65;
+  b.ExtraHeaderBytes = 263;
+  b.Fields = {{"V", 'V', 8}, {"_NullFlags", '0', 1, 0, 0x05}};
+  std::string v = Utf8ToCodePage("Дом", 866);
+  v.resize(7, '\0');
+  v += '\x03';
+  b.Records = {" " + v + "\x01"};
+  EXPECT_EQ(FirstValue(b.Build()), "'Дом'");
+}
+
 TEST(DBFCodePage, CodePageZeroMeansTheSystemAnsiCodePage) {
   const int saved = SystemAnsiCodePage();
   SetSystemAnsiCodePage(1251);

@@ -271,6 +271,69 @@ TEST(DBFRecords, LongCharacterFieldsUseTheDecimalByteWhenTheRecordSaysSo) {
   EXPECT_EQ(ValueText(*table, 1), "float:5");
 }
 
+// A numeric column written both flush left and flush right: a value is NULL
+// only when the field is blank, whichever alignment the field met first.
+TEST(DBFRecords, MixedAlignmentNumbersAreNotNull) {
+  DbfBuilder b;
+  b.Fields = {{"N", 'N', 5}};
+  b.Records = {b.Record({"12   "}), b.Record({"    5"}), b.Record({"     "})};
+  MemoryFiles files;
+  files.Files["/mem/t.dbf"] = b.Build();
+  auto table = OpenDBFTable("/mem/t.dbf", LogonOptions(), dfAuto, files.Opener());
+  std::vector<std::string> got;
+  for (table->First(); !table->Eof(); table->Next()) {
+    ASSERT_TRUE(table->ReadRecord());
+    got.push_back(ValueText(*table, 0));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"float:12", "float:5", "null"}));
+}
+
+// dBase 7: the field properties block after the descriptors is loaded on open.
+TEST(DBFRecords, DBase7FieldPropertiesAreLoaded) {
+  DbfBuilder b;
+  b.Version = 0x04;
+  b.LangDrvName = "DBWINUS0";
+  b.Fields = {{"A", 'C', 3}};
+  std::string props(16, '\0');
+  PutLE16(props, 0, 2);   // two standard descriptors
+  PutLE16(props, 2, 16);  // right after the head
+  for (int i = 0; i < 2; ++i) {
+    std::string d(15, '\0');
+    PutLE16(d, 0, 1);
+    PutLE16(d, 2, static_cast<unsigned>(i + 1));
+    d[4] = static_cast<char>(i == 0 ? 1 : 4);
+    d[5] = 'C';
+    PutLE16(d, 11, 100);
+    PutLE16(d, 13, 3);
+    props += d;
+  }
+  b.ExtraHeaderBytes = static_cast<int>(props.size());
+  b.Records = {b.Record({"abc"})};
+  std::string bytes = b.Build();
+  const std::size_t at = 68 + 48 + 1;
+  bytes.replace(at, props.size(), props);
+  MemoryFiles files;
+  files.Files["/mem/t.dbf"] = bytes;
+  auto table = OpenDBFTable("/mem/t.dbf", LogonOptions(), dfAuto, files.Opener());
+  auto* db7 = dynamic_cast<TDBFDBaseVII*>(table.get());
+  ASSERT_NE(db7, nullptr);
+  ASSERT_EQ(db7->Constraints().size(), 2u);
+  EXPECT_EQ(db7->Constraints()[1].Offset, 2);
+  EXPECT_EQ(db7->Constraints()[1].Prop, 4);
+  EXPECT_EQ(db7->Constraints()[0].DataOffset, 100);
+  EXPECT_EQ(db7->Constraints()[0].DataLength, 3);
+  EXPECT_EQ(table->TableCodePage(), 0);
+  // A properties head promising more descriptors than the file holds.
+  PutLE16(bytes, at, 60000);
+  files.Files["/mem/t.dbf"] = bytes;
+  try {
+    OpenDBFTable("/mem/t.dbf", LogonOptions(), dfAuto, files.Opener());
+    FAIL() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("error: readed ", 0), 0u) << e.Message();
+  }
+}
+
 // --- Visual FoxPro null flags -----------------------------------------------
 
 TEST(DBFVisualFoxPro, NullFlagsAndVariableLengths) {
