@@ -41,6 +41,11 @@ const KnownDifference kKnownDifferences[] = {
 #include "DBFCorpusKnown.inc"
 };
 
+std::set<const KnownDifference*>& UsedKnown() {
+  static std::set<const KnownDifference*> used;
+  return used;
+}
+
 const KnownDifference* FindKnown(const std::string& file, const std::string& field) {
   for (const auto& k : kKnownDifferences)
     if (file == k.File && field == k.Field) return &k;
@@ -48,8 +53,11 @@ const KnownDifference* FindKnown(const std::string& file, const std::string& fie
 }
 
 bool IsKnown(const std::string& file, const std::string& field) {
+  const KnownDifference* hit = FindKnown(file, field);
   const KnownDifference* whole = FindKnown(file, "*");
-  return FindKnown(file, field) || (whole && whole->RetryFormat == dfAuto);
+  if (!hit && whole && whole->RetryFormat == dfAuto) hit = whole;
+  if (hit) UsedKnown().insert(hit);
+  return hit != nullptr;
 }
 
 void ListJson(const std::string& dir, const std::string& rel, std::vector<std::string>& out) {
@@ -277,7 +285,12 @@ void CompareTable(const std::string& rel, const Json& exp, TableResult& result) 
   std::unique_ptr<TDBFDBase> table;
   std::string openError;
   try {
-    table = OpenDBFTable(path, options, known && known->RetryFormat != dfAuto ? known->RetryFormat : dfAuto);
+    TDBFFormat format = dfAuto;
+    if (known && known->RetryFormat != dfAuto) {
+      format = known->RetryFormat;
+      UsedKnown().insert(known);
+    }
+    table = OpenDBFTable(path, options, format);
   } catch (const Exception& e) {
     openError = e.Message();
   }
@@ -400,4 +413,7 @@ TEST(DBFCorpus, EveryTableReadsAsTheReferenceOrAsDocumented) {
   for (const auto& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << problems.size() << " unexplained differences:\n" << all;
   EXPECT_GT(compared, 5000);
+  // Every listed difference still happens; a stale entry would hide a change.
+  for (const auto& k : kKnownDifferences)
+    EXPECT_TRUE(UsedKnown().count(&k)) << "known difference no longer seen: " << k.File << " [" << k.Field << "]";
 }
