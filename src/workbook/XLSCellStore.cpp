@@ -235,6 +235,10 @@ void TXLSCellStore::Put(int col, int row, std::uint8_t code, std::uint16_t xf, c
   if (length) std::memcpy(cell + n, value, static_cast<std::size_t>(length));
   n += length;
   TRow& r = GetRow(row);
+  if (LastPutRow_ != &r) {
+    if (LastPutRow_ && LastPutRow_->Bytes.capacity() > LastPutRow_->Bytes.size() + 8) LastPutRow_->Bytes.shrink_to_fit();
+    LastPutRow_ = &r;
+  }
   bool found;
   const std::size_t off = FindCell(r, col, found);
   auto& b = r.Bytes;
@@ -342,6 +346,7 @@ void TXLSCellStore::Delete(int col, int row) {
 }
 
 void TXLSCellStore::Clear() {
+  LastPutRow_ = nullptr;
   Blocks_.clear();
   LastBlockIndex_ = -1;
   LastBlock_ = nullptr;

@@ -135,6 +135,9 @@ class TXLSCellStore {
   static std::size_t FindCell(const TRow& r, int col, bool& found);
 
   std::map<int, std::unique_ptr<TBlock>> Blocks_;
+  // The row last written: rows are usually filled one after another, so its
+  // spare capacity is given back once writing moves on to another row.
+  TRow* LastPutRow_ = nullptr;
   mutable int LastBlockIndex_ = -1;
   mutable TBlock* LastBlock_ = nullptr;
   std::vector<TCellFormula> Formulas_;
