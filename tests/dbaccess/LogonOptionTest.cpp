@@ -245,3 +245,15 @@ TEST_F(Logon, DialogLogicWithoutTheWindow) {
   EXPECT_EQ(qv::LogonHelpTopic("DBF"), "Help.chm::/logon/dbf_logon.html");
   EXPECT_EQ(qv::LogonHelpTopic("SQL Server"), "Help.chm::/logon/mssql_logon.html");
 }
+
+TEST_F(Logon, FileRegistryListsDirectSubkeysOnce) {
+  auto& reg = qv::TRegistry::Current();
+  reg.WriteValue("Software\\A", "v", "1");
+  reg.WriteValue("Software\\A\\One", "v", "1");
+  reg.WriteValue("software\\a\\ONE\\Deep", "v", "1");
+  reg.WriteValue("Software\\A\\Two\\Deep", "v", "1");
+  reg.WriteValue("Software\\AB\\Other", "v", "1");
+  EXPECT_EQ(reg.SubKeyNames("Software\\A"), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(reg.SubKeyNames("Software\\A\\"), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(reg.SubKeyNames("Software\\Missing").empty());
+}
