@@ -61,6 +61,15 @@ TEST_F(Logon, PasswordCipherRoundTripsWholeBlocksOfLowerCaseHex) {
   EXPECT_EQ(twice.substr(0, 16), twice.substr(16));
 }
 
+// Known answers from an independent DES: `openssl enc -des-ecb -nopad -K <hex of
+// the first 8 characters of md5sum(key)>` over the NUL-padded text.
+TEST_F(Logon, PasswordCipherKnownAnswers) {
+  EXPECT_EQ(qv::EncryptPassword("secret", "QvKey"), "cca5495e7cf83e31");
+  EXPECT_EQ(qv::EncryptPassword("123456789", "QvKey"), "241f2d307758a7a253a1c47a67a77a4a");
+  EXPECT_EQ(qv::EncryptPassword("pw", "Other"), "89faecb391a1f33e");
+  EXPECT_EQ(qv::DecryptPassword("241F2D307758A7A253A1C47A67A77A4A", "QvKey"), "123456789");
+}
+
 TEST_F(Logon, PasswordCipherErrors) {
   try {
     qv::EncryptPassword(std::string("abc\0", 4));
