@@ -155,3 +155,69 @@ TEST(TableStruct, SampleSizeErrorsAndDateFormatDetection) {
   EXPECT_NE(s.DateFormats.Value("B"), "Auto Detect");
   EXPECT_FALSE(s.HasDateFormatsToDetect());
 }
+
+namespace {
+
+// Index metadata as a provider with index files reports it; the name makes it a
+// DBF-kind provider. Requests for the table "fails" fail unless bracketed.
+class TIndexProvider : public qv::TDAProvider {
+ public:
+  void Connect(const qv::TDAConnectParams&) override { Open_ = true; }
+  void Disconnect() override { Open_ = false; }
+  bool Connected() const override { return Open_; }
+  std::string Database() const override { return "idx"; }
+  std::string ServerVersion() const override { return ""; }
+  std::unique_ptr<qv::TDARecordSet> Execute(const std::string&, std::int64_t&) override { return nullptr; }
+  std::vector<std::string> SplitStatements(const std::string& s) const override { return {s}; }
+  std::unique_ptr<qv::TDARecordSet> GetMetaData(const std::string& kind, const qv::TDAOptions& r) override {
+    if (r.at("TABLE_NAME") == "fails") throw qv::Exception("no such table: fails");
+    auto col = [](const char* n) { qv::TDAFieldDef d; d.Name = n; d.DataType = qv::TFieldType::ftString; return d; };
+    auto text = [](const char* s) { return qv::TDAValue::Text(s); };
+    if (kind == "Indexes") {
+      auto rs = std::make_unique<qv::TDAMemoryRecordSet>(std::vector<qv::TDAFieldDef>{col("INDEX_NAME"), col("UNIQUE")});
+      rs->AddRow({text("BYNAME"), qv::TDAValue::Int(1)});
+      rs->AddRow({text("BYCITY"), qv::TDAValue::Int(0)});
+      rs->AddRow({text("PAIR"), qv::TDAValue::Int(1)});
+      return rs;
+    }
+    auto rs = std::make_unique<qv::TDAMemoryRecordSet>(std::vector<qv::TDAFieldDef>{col("INDEX_NAME"), col("COLUMN_NAME")});
+    for (const auto& [index, column] : std::vector<std::pair<const char*, const char*>>{
+             {"BYNAME", "NAME"}, {"DEL", "DELETED"}, {"BYCITY", "CITY"}, {"PAIR", "A"}, {"PAIR", "B"}})
+      rs->AddRow({text(index), text(column)});
+    return rs;
+  }
+
+ private:
+  bool Open_ = false;
+};
+
+}  // namespace
+
+TEST(CatalogueIndexes, KeyColumnsFromIndexMetadata) {
+  qv::RegisterDBAccessClasses();
+  qv::RegisterDAProvider("IdxDbf", [] { return std::make_unique<TIndexProvider>(); });
+  qv::TDAConnection c;
+  c.ProviderName = "IdxDbf";
+  c.Connect();
+
+  qv::TDBFDBDictionary dbf;
+  dbf.SetConnection(&c);
+  EXPECT_EQ(dbf.GetKeyFields("", "t"), (std::vector<std::string>{"NAME", "CITY", "A", "B"}));
+  // The bracketed name is tried when the plain one fails.
+  EXPECT_EQ(dbf.GetKeyFields("", "fails"), (std::vector<std::string>{"NAME", "CITY", "A", "B"}));
+  qv::TTableInfo info("", "t");
+  dbf.GetIndexInfo("", "t", info);
+  EXPECT_EQ(info.IndexTypes.Value("CITY"), "NON_UNIQUE");
+  EXPECT_EQ(info.IndexColumns.Value("CITY"), "CITY");
+  EXPECT_FALSE(info.IndexColumns.Contains("DELETED"));
+
+  qv::TConnDBDictionary generic;
+  generic.SetConnection(&c);
+  qv::TTableInfo g("", "t");
+  generic.GetIndexInfo("", "t", g);
+  EXPECT_EQ(g.IndexTypes.Value("BYNAME"), "UNIQUE");
+  EXPECT_EQ(g.IndexTypes.Value("BYCITY"), "NON_UNIQUE");
+  EXPECT_EQ(g.IndexColumns.Value("PAIR"), "A,B");
+  EXPECT_EQ(generic.GetKeyFields("", "t"), std::vector<std::string>{"NAME"});
+  EXPECT_EQ(generic.DropTableSQL("", "t"), "drop table [t]");
+}
