@@ -45,11 +45,12 @@ void TDBFDBLogonOption::SaveToRegistry(const std::string& name) {
 }
 
 void TDBFDBLogonOption::LoadFromIni(const std::string& fileName, const std::string& section) {
-  TDBLogonOption::LoadFromIni(fileName, section);
+  // The folder first: a damaged password then still fails naming it.
   const TMyIniFile ini(fileName);
   Username = ini.ReadString(section, "Username", "");
   Database = ini.ReadString(section, "Database", "");
   DBFFormat = ini.ReadString(section, "DBFFormat", "dfdBaseVII");
+  TDBLogonOption::LoadFromIni(fileName, section);
 }
 
 void TDBFDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {

@@ -49,6 +49,12 @@ bool TDBLogon::LogonInteractive() {
 
 bool TDBLogon::Logon(Source source, const std::function<void()>& load) {
   const std::string how = source == Source::Ini ? "ini" : "cmd";
+  // The folder the settings name, also when loading them failed half-way.
+  const auto folder = [this] {
+    TDAConnection probe;
+    LogonOption->ApplyToConnection(probe);
+    return probe.Database;
+  };
   try {
     load();
     LogonOption->ApplyToConnectionWithSSH(*Connection, *SSHConnection);
@@ -63,10 +69,9 @@ bool TDBLogon::Logon(Source source, const std::function<void()>& load) {
     Connection->Connect();
     LogonOption->AfterConnect();
   } catch (const ESSHConnect& e) {
-    throw Exception("Can not via " + how + " login database " + Connection->Database + ". At SSH connect: " +
-                    e.Message());
+    throw Exception("Can not via " + how + " login database " + folder() + ". At SSH connect: " + e.Message());
   } catch (const std::exception& e) {
-    throw Exception("Can not via " + how + " login database " + Connection->Database + ". " + e.what());
+    throw Exception("Can not via " + how + " login database " + folder() + ". " + e.what());
   }
   TLog::Global().Debug("TDBLogon.Logon via " + how + ": " + LogonOption->Description());
   return Connection->Connected();

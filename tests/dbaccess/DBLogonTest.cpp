@@ -129,8 +129,8 @@ TEST_F(Factory, LogonFailuresNameTheRouteAndTheFolder) {
   EXPECT_FALSE(f.Connection().Connected());
   // A section whose enciphered password is damaged fails the same way, naming nothing secret.
   qvtest::WriteAll(session, "[SourceDB]\r\nDatabase=" + folder + "\r\nPasswordEncrypted=1\r\nPassword=zz\r\n");
-  EXPECT_EQ(Error([&] { f.DBLogon().LogonFromIni(session, "SourceDB"); }).rfind("Can not via ini login database ", 0),
-            0u);
+  EXPECT_EQ(Error([&] { f.DBLogon().LogonFromIni(session, "SourceDB"); }),
+            "Can not via ini login database " + folder + ". Invalid enciphered password");
 }
 
 TEST_F(Factory, DialogConnectRemembersTheLogonAndEnsureConnectedReconnects) {
