@@ -167,6 +167,9 @@ void TZipReader::Stream(const TZipEntryInfo& e, const std::function<void(const c
 std::string TZipReader::Read(const TZipEntryInfo& e) {
   if (e.Uncompressed > kMaxWholePart)
     throw EZipError("ZIP entry \"" + e.Name + "\" is too large (" + std::to_string(e.Uncompressed) + " bytes)");
+  if (WholeTotal_ + e.Uncompressed > MaxWholeTotal)
+    throw EZipError("ZIP archive expands beyond " + std::to_string(MaxWholeTotal) + " bytes of package parts");
+  WholeTotal_ += e.Uncompressed;
   std::string out;
   out.reserve(static_cast<std::size_t>(e.Uncompressed));
   Stream(e, [&](const char* d, std::size_t n) { out.append(d, n); });

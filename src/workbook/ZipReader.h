@@ -62,6 +62,8 @@ class TZipReader {
  public:
   // Largest part read whole into memory (kept parts, styles, workbook ...).
   static constexpr std::uint64_t kMaxWholePart = 256ull << 20;
+  // Largest sum of the parts read whole from one archive.
+  static constexpr std::uint64_t kMaxWholeTotal = 1ull << 30;
 
   explicit TZipReader(TByteSource& source);
   const std::vector<TZipEntryInfo>& Entries() const { return Entries_; }
@@ -70,12 +72,15 @@ class TZipReader {
   // Inflates an entry chunk by chunk into `sink`; EZipError on a damaged
   // entry, a CRC mismatch, or more data than the directory declares.
   void Stream(const TZipEntryInfo& e, const std::function<void(const char*, std::size_t)>& sink);
-  // The whole entry; refused above kMaxWholePart.
+  // The whole entry; refused above kMaxWholePart, or when the parts read
+  // whole so far would pass MaxWholeTotal.
   std::string Read(const TZipEntryInfo& e);
+  std::uint64_t MaxWholeTotal = kMaxWholeTotal;
 
  private:
   TByteSource& Src_;
   std::vector<TZipEntryInfo> Entries_;
+  std::uint64_t WholeTotal_ = 0;
 };
 
 }  // namespace qv

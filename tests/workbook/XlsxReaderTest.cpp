@@ -189,6 +189,24 @@ TEST(XlsxReader, DeflateStreamLongerThanDeclaredIsRefused) {
   EXPECT_NE(err.find("ZIP entry \"xl/bomb.bin\" expands beyond its declared size"), std::string::npos) << err;
 }
 
+TEST(XlsxReader, PartsReadWholeHaveATotalBudget) {
+  TZipMemoryOutput out;
+  TZipWriter zip(out);
+  for (const char* n : {"a.bin", "b.bin", "c.bin"}) zip.AddEntry(n, std::string(1000, 'x'));
+  zip.Finish();
+  TMemoryByteSource src(out.Bytes);
+  TZipReader reader(src);
+  reader.MaxWholeTotal = 2500;
+  EXPECT_EQ(reader.Read(reader.Entries()[0]).size(), 1000u);
+  EXPECT_EQ(reader.Read(reader.Entries()[1]).size(), 1000u);
+  try {
+    reader.Read(reader.Entries()[2]);
+    FAIL();
+  } catch (const EZipError& e) {
+    EXPECT_STREQ(e.what(), "ZIP archive expands beyond 2500 bytes of package parts");
+  }
+}
+
 TEST(XlsxReader, RandomDamageNeverCrashes) {
   const std::string good =
       Zip(MinimalParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>A1</f><v>1</v></c></row>",
