@@ -38,7 +38,16 @@ std::string StoredPassword(const std::string& text, bool encrypted) {
 std::string TLogonOption::RegistryListKey() const { return std::string(CompanyRegKey) + LogonType() + "List"; }
 
 std::string TLogonOption::RegistryItemKey(const std::string& name) const {
-  return RegistryListKey() + "\\" + LogonHistoryKeyName(name);
+  const std::string key = RegistryListKey() + "\\" + LogonHistoryKeyName(name);
+  // Entries of the older spelling ("_$slash$_" for a backslash) are shown the same way.
+  if (name.find('\\') != std::string::npos && !TRegistry::Current().KeyExists(key)) {
+    std::string legacy = name;
+    for (auto at = legacy.find('\\'); at != std::string::npos; at = legacy.find('\\', at + 9))
+      legacy.replace(at, 1, "_$slash$_");
+    legacy = RegistryListKey() + "\\" + legacy;
+    if (TRegistry::Current().KeyExists(legacy)) return legacy;
+  }
+  return key;
 }
 
 void TLogonOption::LoadFromRegistry(const std::string& name) {

@@ -35,7 +35,8 @@ class TLogonOption : public TObject {
   virtual std::string CommandLineText() const = 0;
   virtual std::string Description() const = 0;
 
-  // The registry key of one remembered logon.
+  // The registry key of one remembered logon; an existing entry of the older
+  // spelling ("\" as "_$slash$_") is found by the same name.
   std::string RegistryItemKey(const std::string& name) const;
 };
 

@@ -137,6 +137,8 @@ TEST_F(Logon, RegistryHistoryKeepsEachLogonUnderItsName) {
   EXPECT_TRUE(back.PasswordEncrypted);
   EXPECT_EQ(back.DBFFormat, "dfFoxPro2");
   EXPECT_EQ(back.UseUnicode, "True");
+  back.LoadFromRegistry("E:\\Old");
+  EXPECT_EQ(back.Database, "E:\\Old");
   back.LoadFromRegistry("D:\\Other");
   EXPECT_EQ(back.Password, "");
   EXPECT_FALSE(back.SavePassword);
