@@ -179,6 +179,9 @@ class TDBFDBase {
   virtual void AfterPrepare() {}
   virtual bool MemoFlagInTableFlags() const { return false; }
 
+  // The decoder of table text (its own code page) or of ANSI text (the system
+  // ANSI code page, looked up once per change of that setting).
+  const TDBFEncoding& TextEncoding(bool tableText) const;
   // Helpers for dialect decoders.
   const std::uint8_t* FieldData(int fieldNo) const {
     return FCurrentRecordBuffer.data() + FOffsets[static_cast<std::size_t>(fieldNo)];
@@ -238,6 +241,8 @@ class TDBFDBase {
   std::int64_t FFileSize = 0;
   TByteSourceOpener FOpener;
   std::string FScratch;  // reused text buffer
+  mutable const TDBFEncoding* FAnsiEncoding = nullptr;
+  mutable int FAnsiCodePage = 0;
 
  private:
   void ResolveEncoding();

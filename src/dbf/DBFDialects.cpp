@@ -310,8 +310,7 @@ void TDBFVisualFoxPro::GetFieldValue(int fieldNo, TDBFValue& value) {
       // same text a C field would.
       while (n > 0 && p[n - 1] <= ' ') --n;
       value.Kind = vkString;
-      const TDBFEncoding* enc = FEncoding ? FEncoding : &TDBFEncoding::Get(SystemAnsiCodePage());
-      enc->Decode(reinterpret_cast<const char*>(p), n, value.Text);
+      TextEncoding(true).Decode(reinterpret_cast<const char*>(p), n, value.Text);
       return;
     }
     case '0':

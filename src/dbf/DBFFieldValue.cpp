@@ -77,13 +77,22 @@ std::string TDBFDBase::TrimmedField(int fieldNo) const {
   return std::string(p + b, e - b);
 }
 
+const TDBFEncoding& TDBFDBase::TextEncoding(bool tableText) const {
+  if (tableText && FEncoding) return *FEncoding;
+  const int ansi = SystemAnsiCodePage();
+  if (!FAnsiEncoding || FAnsiCodePage != ansi) {
+    FAnsiEncoding = &TDBFEncoding::Get(ansi);
+    FAnsiCodePage = ansi;
+  }
+  return *FAnsiEncoding;
+}
+
 void TDBFDBase::DecodeText(int fieldNo, TDBFValue& value, bool tableText) const {
   const char* p = reinterpret_cast<const char*>(FieldData(fieldNo));
   std::size_t e = static_cast<std::size_t>(GetFieldLength(fieldNo));
   while (e > 0 && IsTrimmed(p[e - 1])) --e;
   value.Kind = vkString;
-  const TDBFEncoding* enc = tableText && FEncoding ? FEncoding : &TDBFEncoding::Get(SystemAnsiCodePage());
-  enc->Decode(p, e, value.Text);
+  TextEncoding(tableText).Decode(p, e, value.Text);
 }
 
 void TDBFDBase::DecodeNumber(int fieldNo, TDBFValue& value) {
