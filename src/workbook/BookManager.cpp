@@ -34,6 +34,7 @@ void TBookPackageData::Clear() {
   WorkbookRels.clear();
   WorkbookContentType.clear();
   ContentTypeDefaults.clear();
+  ReachableAtRead.clear();
 }
 
 void TBookWorkbookData::Clear() { *this = TBookWorkbookData(); }

@@ -3,6 +3,7 @@
 // the writers: package data, style sheet, shared strings, workbook data and
 // the sheets in order.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct TBookPackageData {
   std::vector<TBookRel> WorkbookRels;  // kept relationships of the workbook part
   std::string WorkbookContentType;     // as read; empty for a new workbook
   std::vector<std::pair<std::string, std::string>> ContentTypeDefaults;  // read: extension, type
+  // Kept parts that relationships reached when the file was read.
+  std::set<std::string> ReachableAtRead;
 };
 
 struct TBookDefinedName {

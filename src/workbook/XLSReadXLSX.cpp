@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "platform/TextUtil.h"
 #include "workbook/OpcPackage.h"
+#include "workbook/XlsxKeptParts.h"
 #include "workbook/XlsxPartReaders.h"
 
 namespace qv {
@@ -35,6 +36,7 @@ class TPackageReader {
     M_.Package.WorkbookContentType = Pkg_.ContentTypeOf(wbPart);
     ReadWorkbook(wbPart);
     KeepTheRest();
+    M_.Package.ReachableAtRead = ReachableKeptParts(M_);
   }
 
  private:

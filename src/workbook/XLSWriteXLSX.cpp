@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "app/Log.h"
 #include "platform/TextUtil.h"
 #include "workbook/OpcPackage.h"
+#include "workbook/XlsxKeptParts.h"
 #include "workbook/XlsxPartWriters.h"
 
 namespace qv {
@@ -104,8 +106,11 @@ void TXLSWriteXLSX::Write(TZipOutput& out) {
 
   // Parts kept from the read file, under their own names and types.
   for (const auto& d : M_.Package.ContentTypeDefaults) pkg.AddDefault(d.first, d.second);
+  const std::set<std::string> reachable = ReachableKeptParts(M_);
   for (const auto& p : M_.Package.KeptParts) {
     if (zip.HasEntry(p.Name)) continue;
+    // Parts of a deleted sheet (its drawing, comments, tables ...) go with it.
+    if (M_.Package.ReachableAtRead.count(p.Name) && !reachable.count(p.Name)) continue;
     const bool isRels = SameText(Extension(p.Name), "rels");
     if (!isRels && !p.ContentType.empty() && pkg.ContentTypeOf(p.Name) != p.ContentType)
       pkg.AddOverride("/" + p.Name, p.ContentType);

@@ -175,6 +175,40 @@ TEST(XlsxRoundTrip, OpenpyxlWorkbookKeepsOtherSheetsAndParts) {
   EXPECT_NE(after.find("B3 http://example.com/"), std::string::npos);
 }
 
+TEST(XlsxRoundTrip, PartsOfADeletedSheetGoWithIt) {
+  if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing";
+  test::TTempDir dir;
+  test::WriteWhole(dir.File("make.py"), kMakeWithOpenpyxl);
+  const std::string src = dir.File("made_by_openpyxl.xlsx");
+  ASSERT_EQ(test::RunCommand(std::string(test::kPython) + " " + dir.File("make.py") + " " + src).Status, 0);
+  TXLSBook book;
+  book.SetFilename(src);
+  book.Read();
+  book.Delete(book.SheetByName("Other")->Data().Index, 1);
+  book.SetFilename(dir.File("saved.xlsx"));
+  book.Write();
+  const test::TParts a = test::ReadParts(src), b = test::ReadParts(dir.File("saved.xlsx"));
+  int drawingsBefore = 0, commentsBefore = 0;
+  for (const auto& n : a.Names) {
+    drawingsBefore += n.find("xl/charts/") == 0 || n.find("xl/drawings/drawing") == 0;
+    commentsBefore += n.find("comments") != std::string::npos;
+  }
+  EXPECT_GT(drawingsBefore, 0);
+  EXPECT_GT(commentsBefore, 0);
+  for (const auto& n : b.Names) {
+    EXPECT_NE(n.find("xl/charts/"), 0u) << n;
+    EXPECT_NE(n.find("xl/drawings/drawing"), 0u) << n;
+    EXPECT_EQ(b.Bytes.at("[Content_Types].xml").find("/xl/charts/"), std::string::npos);
+  }
+  for (const auto& n : a.Names) {
+    if (n.find("comments") != std::string::npos) {
+      EXPECT_TRUE(b.Bytes.count(n)) << n;
+    }
+  }
+  const std::string after = Describe(dir.File("saved.xlsx"), dir, "after");
+  EXPECT_NE(after.find("\"comments\": 1"), std::string::npos) << after;
+}
+
 TEST(XlsxRoundTrip, LibreOfficeWorkbookKeepsOtherSheetsAndParts) {
   if (!test::fs::exists(test::kSoffice)) GTEST_SKIP() << "soffice missing";
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing";
