@@ -106,6 +106,14 @@ TEST_F(DumpTool, DeletedLimitAndStrict) {
       << r.Out;
 }
 
+TEST_F(DumpTool, CodePageOption) {
+  RunResult r = RunTool("--codepage 866 --limit 0 " + Folder.File("t.dbf"));
+  EXPECT_EQ(r.Exit, 0);
+  EXPECT_NE(r.Out.find("\"codepage\": 866,"), std::string::npos) << r.Out;
+  r = RunTool("--codepage 12345 " + Folder.File("t.dbf"));
+  EXPECT_NE(r.Exit, 0);
+}
+
 TEST_F(DumpTool, UnreadableFileExitsWithOne) {
   RunResult r = RunTool(Folder.File("missing.dbf"));
   EXPECT_EQ(r.Exit, 1);
