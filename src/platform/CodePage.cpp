@@ -97,7 +97,7 @@ void SetSystemAnsiCodePage(int codePage) { gAnsiCodePage = codePage; }
 
 std::string IconvName(int codePage) {
   static const std::map<int, std::string> special = {
-      {10000, "MACINTOSH"},  {10006, "MACGREEK"},    {10007, "MACCYRILLIC"}, {10029, "MACCENTRALEUROPE"},
+      {10000, "MACINTOSH"},  {10006, "MACGREEK"},    {10007, "MACCYRILLIC"}, {10029, "MAC-CENTRALEUROPE"},
       {20866, "KOI8-R"},     {21866, "KOI8-U"},      {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},
       {28595, "ISO-8859-5"}, {28597, "ISO-8859-7"},  {28599, "ISO-8859-9"},  {65001, "UTF-8"},
       {1200, "UTF-16LE"},    {1201, "UTF-16BE"},     {932, "CP932"},         {936, "CP936"},
