@@ -1,0 +1,57 @@
+#pragma once
+// TXLSWriteBIFF: saves a workbook in xvExcel97 mode as a BIFF8 workbook: a
+// compound file whose "Workbook" stream holds the globals substream and one
+// substream per sheet. Records the reader kept are written back in their
+// places; the groups the model owns (sheet list, shared strings, dimensions,
+// rows and cells) are generated from it; a sheet that was not read from a file
+// gets the default sheet records. The other streams and storages of a file
+// that was read are copied into the new file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workbook/BiffStream.h"
+#include "workbook/XLSBook.h"
+
+namespace qv {
+
+class TXLSWriteBIFF {
+ public:
+  explicit TXLSWriteBIFF(TXLSBook& book) : Book_(book) {}
+  // The bytes of the "Workbook" stream.
+  TByteBuffer BuildStream();
+  // The whole compound file; "Filename is missing" for an empty name.
+  void WriteFile(const std::string& fileName);
+
+ private:
+  void WriteGlobals();
+  void WriteGlobalEntry(const TBIFFRecord& e);
+  void WriteSheet(std::size_t index);
+  void WriteDefaultSheet(const TBookSheetData& d);
+  void WriteRaw(const TBIFFRecord& e);
+  void WriteDimensions(const TBookSheetData& d);
+  void WriteRowsAndCells(const TBookSheetData& d);
+  void WriteBoundSheets();
+  void WriteSst();
+  int SheetKind(std::size_t index) const;
+
+  TXLSBook& Book_;
+  TXLSStream S_;
+  std::vector<std::uint32_t> BoundSheetPos_;
+  std::uint32_t CryptFrom_ = 0;
+};
+
+void WriteXLSBook(TXLSBook& book, const std::string& fileName);
+
+// The built-in template: a compound file with a BIFF8 workbook of one empty
+// sheet "Sheet1" and the two property-set streams.
+TByteBuffer XLSTemplateFile();
+// Replaces the book's content with the template (through the BIFF reader).
+void LoadXLSTemplate(TXLSBook& book);
+
+// The default records of a new sheet (BOF to SETUP, and WINDOW2 to EOF) that
+// the writer and the template share.
+void WriteSheetHeadRecords(TXLSStream& s, const TBookSheetData& d, int defaultPaperSize);
+void WriteSheetTailRecords(TXLSStream& s, const TBookSheetData& d);
+
+}  // namespace qv
