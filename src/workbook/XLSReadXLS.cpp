@@ -91,12 +91,11 @@ void TXLSReadBIFF::ReadBytes(const TByteBuffer& bytes, const std::string& label)
   cf.LoadFromBytes(bytes);
   const TCompoundStorage& root = cf.Root();
   TBIFF5& biff = *Book_.BIFF();
+  // "Book" normally holds a BIFF5 workbook, which its BOF then refuses; some
+  // writers put BIFF8 records there too.
   TCompoundStream* ws = root.FindStream("Workbook");
-  if (!ws) {
-    if (root.FindStream("Book"))
-      throw Exception("Excel 5.0/95 workbooks are not supported: " + label + " (save it as an Excel 97-2003 workbook)");
-    throw Exception("The file is not an Excel workbook");
-  }
+  if (!ws) ws = root.FindStream("Book");
+  if (!ws) throw Exception("The file is not an Excel workbook");
   biff.KeptObjects.clear();
   biff.KeptObjects.push_back({"", true, std::string(root.Clsid.begin(), root.Clsid.end())});
   KeepObjects(root, "", biff.KeptObjects);
