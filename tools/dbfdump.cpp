@@ -1,10 +1,14 @@
 // quorvane-dbfdump: prints a DBF table as JSON Lines, for reviewing what the
 // DBF engine reads.
 //
-//   quorvane-dbfdump [--deleted] [--limit N] [--codepage N] [--format MEMBER] [--strict] FILE.dbf
+//   quorvane-dbfdump [--deleted] [--limit N] [--codepage N] [--format MEMBER] [--strict]
+//                    [--ignore-index-errors] FILE.dbf
 //
 // Line 1 describes the table: {"dialect", "version", "langdrv", "codepage",
-// "records", "fields": [{"name", "type", "length", "decimals", "flags"}]}.
+// "records", "fields": [{"name", "type", "length", "decimals", "flags"}]},
+// and for a table with an open production index also "index": {"file",
+// "kind"} and "tags": [{"name", "expression", "keylength", "keytype",
+// "unique", "descending"}].
 // Then one array per live record, values in field order: numbers and currency
 // as numbers, dates "YYYY-MM-DD", date-times "YYYY-MM-DDTHH:MM:SS[.mmm]",
 // logicals true/false, NULL as null, memo text as a string, binary contents as
@@ -12,6 +16,8 @@
 // order, each array preceded by a line holding the string "*". --limit N stops
 // after N record arrays. The table is opened as the program's logon opens it
 // (IgnoreDataErrors and IgnoreMetadataErrors on); --strict turns both off.
+// A table whose header announces a production index that is missing or
+// damaged cannot be read unless --ignore-index-errors is given.
 // A file that cannot be read prints the error on stderr and exits with 1.
 #include <charconv>
 #include <cmath>
@@ -21,6 +27,7 @@
 #include <string>
 
 #include "dbf/DBFDBase.h"
+#include "dbf/IndexFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 
@@ -170,7 +177,7 @@ std::string Hex(int v) {
 }
 
 int Usage() {
-  std::cerr << "usage: quorvane-dbfdump [--deleted] [--limit N] [--codepage N] [--format MEMBER] [--strict] FILE.dbf\n";
+  std::cerr << "usage: quorvane-dbfdump [--deleted] [--limit N] [--codepage N] [--format MEMBER] [--strict] [--ignore-index-errors] FILE.dbf\n";
   return 2;
 }
 
@@ -192,6 +199,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--strict") {
       options.IgnoreDataErrors = false;
       options.IgnoreMetadataErrors = false;
+    } else if (arg == "--ignore-index-errors") {
+      SetIgnoreIndexErrors(true);
     } else if (arg == "--limit" && hasValue) {
       limit = std::atoll(argv[++i]);
     } else if (arg == "--codepage" && hasValue) {
@@ -238,7 +247,29 @@ int main(int argc, char** argv) {
               ", \"decimals\": " + std::to_string(table->GetFieldNumDecimal(i)) +
               ", \"flags\": " + std::to_string(table->GetFieldFlags(i)) + "}";
     }
-    line += "]}\n";
+    line += "]";
+    if (const TDBFIndexFile* index = table->IndexFile()) {
+      const std::string& path = index->FileName();
+      const auto slash = path.find_last_of('/');
+      line += ", \"index\": {\"file\": ";
+      AppendJsonString(line, FindFileIgnoreCase(path).substr(slash == std::string::npos ? 0 : slash + 1));
+      line += ", \"kind\": ";
+      AppendJsonString(line, index->KindName());
+      line += "}, \"tags\": [";
+      for (int i = 0; i < index->GetIndexCount(); ++i) {
+        const TDBFIndexTag& tag = index->Tag(i);
+        line += i ? ", {\"name\": " : "{\"name\": ";
+        AppendJsonString(line, tag.Name);
+        line += ", \"expression\": ";
+        AppendJsonString(line, tag.Expression);
+        line += ", \"keylength\": " + std::to_string(tag.KeyLength) + ", \"keytype\": ";
+        AppendJsonString(line, tag.KeyType ? std::string(1, tag.KeyType) : std::string());
+        line += std::string(", \"unique\": ") + (tag.Unique ? "true" : "false") +
+                ", \"descending\": " + (tag.Descending ? "true" : "false") + "}";
+      }
+      line += "]";
+    }
+    line += "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 
     TDBFValue value;

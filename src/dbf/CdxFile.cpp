@@ -192,9 +192,7 @@ TIndexKeyValue TCDXFile::DecodeKey(int idxNo, const std::uint8_t* key, int keyLe
       const double julian = DecodeFoxProSortableDouble(key);
       if (std::isfinite(julian) && julian > 1721425 && julian < 5373485)
         return TIndexKeyValue::FromDate(JulianDayToDate(std::int64_t(std::floor(julian))));
-      TIndexKeyValue v;
-      v.Kind = TIndexKeyValue::kNull;  // an empty date
-      return v;
+      return TIndexKeyValue();  // an empty date: NULL or 1899-12-30 depending on the field
     }
     case 'I':
       return TIndexKeyValue::FromNumber(DecodeFoxProSortableInt(key));

@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "dbf/DBFNames.h"
 #include "dbf/DBFStatement.h"
+#include "dbf/IndexFile.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 
@@ -56,6 +57,9 @@ TDBFConnectionOptions TDBFConnectionOptions::FromOptions(const TDAOptions& optio
                                       {{"icOriginal", icOriginal}, {"icLower", icLower}, {"icUpper", icUpper}});
   o.Table.AllFieldsAsNullable = BoolOption(options, "AllFieldsAsNullable", false);
   o.UseUnicode = BoolOption(options, "UseUnicode", false);
+  // Not a connection option: the parameter sets the one process-wide switch.
+  for (const char* name : {"IgnoreIndexErrors", "Ignore Index Errors"})
+    if (!OptionValue(options, name).empty()) SetIgnoreIndexErrors(BoolOption(options, name, false));
   return o;
 }
 
@@ -226,17 +230,54 @@ std::unique_ptr<TDARecordSet> TDBFConnProvider::ColumnsMetaData(const TDAOptions
   return rs;
 }
 
-std::unique_ptr<TDARecordSet> TDBFConnProvider::IndexesMetaData(const std::string& kind, const TDAOptions&) {
+std::unique_ptr<TDARecordSet> TDBFConnProvider::IndexesMetaData(const std::string& kind,
+                                                                 const TDAOptions& restrictions) {
+  const bool columns = SameText(kind, "IndexColumns");
   std::vector<TDAFieldDef> cols{Col("TABLE_CATALOG"), Col("TABLE_SCHEMA"), Col("TABLE_NAME"), Col("INDEX_NAME")};
-  if (SameText(kind, "IndexColumns")) {
+  if (columns) {
     cols.push_back(Col("COLUMN_NAME"));
     cols.push_back(Col("COLUMN_POSITION", TFieldType::ftInteger));
     cols.push_back(Col("SORT_ORDER"));
   } else {
     cols.push_back(Col("UNIQUE", TFieldType::ftInteger));
   }
-  // Index files are not read yet: no table lists a tag.
-  return std::make_unique<TDAMemoryRecordSet>(cols);
+  auto rs = std::make_unique<TDAMemoryRecordSet>(cols);
+  const std::string onlyTable = OptionValue(restrictions, "TABLE_NAME");
+  const std::string onlyIndex = LowerCase(OptionValue(restrictions, "INDEX_NAME"));
+  // Copy: registering may add to the catalogue.
+  std::vector<TDBFTable*> tables;
+  for (const auto& t : FDatabase->Tables())
+    if (onlyTable.empty() || SameText(onlyTable, t->TableName)) tables.push_back(t.get());
+  for (TDBFTable* t : tables) {
+    FDatabase->InitTable(*t);
+    TDBFData* data = FConnection->FindData(t->SchemaName, t->TableName);
+    if (!data) continue;
+    data->Prepare();
+    TDBFDBase& file = data->File();
+    const bool wasActive = file.Active();
+    if (!wasActive) file.Open(true, data->Options().ConnectMode == cmExclusive);
+    if (const TDBFIndexFile* index = file.IndexFile()) {
+      for (int i = 0; i < index->GetIndexCount(); ++i) {
+        const TDBFIndexTag& tag = index->Tag(i);
+        if (!onlyIndex.empty() && LowerCase(tag.Name) != onlyIndex) continue;
+        std::vector<TDAValue> row{TDAValue::Text(t->SchemaName), TDAValue::Text(t->SchemaName),
+                                  TDAValue::Text(ApplyCase(t->TableName)), TDAValue::Text(tag.Name)};
+        if (columns) {
+          // The field the key expression names; the expression itself when it names none.
+          const std::string column =
+              tag.FieldNo >= 0 ? data->Fields()[std::size_t(tag.FieldNo)].Name : tag.Expression;
+          row.push_back(TDAValue::Text(column));
+          row.push_back(TDAValue::Int(1));
+          row.push_back(TDAValue::Text(tag.Descending ? "D" : "A"));
+        } else {
+          row.push_back(TDAValue::Int(tag.Unique ? 1 : 0));
+        }
+        rs->AddRow(row);
+      }
+    }
+    if (!wasActive && data->CloseWhenUnused()) data->Close();
+  }
+  return rs;
 }
 
 void RegisterDBFClasses() {

@@ -4,6 +4,8 @@
 
 #include "app/Log.h"
 #include "dbf/DBFMemoFile.h"
+#include "dbf/IndexFile.h"
+#include "dbf/MdxFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -248,8 +250,40 @@ bool TDBFDBase::Open(bool forceReadOnly, bool forceExclusive) {
 }
 
 void TDBFDBase::Close() {
+  FIndexFile.reset();
   FMemo.reset();
   FStream.reset();
+}
+
+void TDBFDBase::OpenIndexFile(TIndexFileType type) {
+  if (FIndexFile || (TableFlags() & 0x01) == 0) return;
+  const std::size_t dot = FFileName.find_last_of('.');
+  const std::size_t slash = FFileName.find_last_of('/');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
+  const std::string fileName = stem + GetIndexExt();
+  try {
+    std::unique_ptr<TDBFIndexFile> index =
+        CreateIndexFile(fileName, type == itCDX, [this](const std::string& name) { return OpenSource(name); });
+    std::vector<TIndexField> fields;
+    for (int i = 0; i < FFieldCount; ++i)
+      fields.push_back({GetFieldName(i), GetFieldType(i), GetFieldLength(i), GetFieldNullable(i)});
+    index->SetFields(std::move(fields));
+    if (auto* mdx = dynamic_cast<TMDXFile*>(index.get())) mdx->SetLongTagNames(FDBFFormat == dfdBaseVII);
+    index->Open();
+    for (const std::string& expression : index->GetIndexFields()) {
+      const int fieldNo = GetFieldNo(Trim(expression));
+      if (fieldNo >= 0) FKeyFields[static_cast<std::size_t>(fieldNo)] = true;
+    }
+    FIndexFile = std::move(index);
+    FIndexFileType = type;
+  } catch (const std::exception& e) {
+    if (!IgnoreIndexErrors()) throw;
+    // The table stays readable; it only loses its index and key fields.
+    TLog::Global().Debug("TDBFDBase.OpenProductionIndex ignored: " + std::string(e.what()));
+    FIndexFile.reset();
+    FKeyFields.assign(static_cast<std::size_t>(FFieldCount), false);
+  }
 }
 
 void TDBFDBase::First() { FCurrentRecNo = FRecordCount > 0 ? 0 : -1; }

@@ -25,6 +25,7 @@ namespace qv {
 
 class TDBFMemoFile;
 class TDBFEncoding;
+class TDBFIndexFile;
 
 // The data-access column types a field maps to.
 enum TDBFDataType : int {
@@ -103,6 +104,9 @@ class TDBFDBase {
   virtual bool Open(bool forceReadOnly = true, bool forceExclusive = false);
   virtual void Close();
   bool Active() const { return FStream != nullptr; }
+  // The production index opened with the table (".MDX" or ".CDX"); null when
+  // the table has none, or its index failed to open under IgnoreIndexErrors.
+  TDBFIndexFile* IndexFile() const { return FIndexFile.get(); }
 
   // Header facts.
   std::uint8_t Version() const { return FHeader[0]; }
@@ -169,8 +173,12 @@ class TDBFDBase {
 
  protected:
   virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
-  // Index files are read by the index layer; without it no field is a key.
+  // Dialects with a production index open it here (OpenIndexFile); without
+  // one no field is a key.
   virtual void OpenProductionIndex() {}
+  // Opens the index file beside the table when bit 0 of the header's flags
+  // says there is one, and marks the fields its tags name as key fields.
+  void OpenIndexFile(TIndexFileType type);
   // Runs after Open; dBase 7 loads its field properties here.
   virtual void AfterOpen() {}
   virtual bool HasDeletedFlag() const { return true; }
@@ -227,6 +235,7 @@ class TDBFDBase {
   bool FHasSqlTableFiles = false;
   bool FHasDbtMemoFiles = false;
   TIndexFileType FIndexFileType = itNone;
+  std::unique_ptr<TDBFIndexFile> FIndexFile;
   std::vector<int> FFieldNoToFieldMaskIndex;    // Visual FoxPro null bit, 1-based; 0 = none
   std::vector<int> FFieldNoToFieldHasLenIndex;  // Visual FoxPro has-length bit
   int FNullMaskFieldIndex = -1;

@@ -1,11 +1,15 @@
 #include "dbf/DBFData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/Log.h"
 #include "dbf/DBFNames.h"
 #include "dbf/DBFStatement.h"
+#include "dbf/IndexFile.h"
+#include "dbf/IndexLocal.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -68,11 +72,144 @@ std::string TDBFData::DeclarationSQL() const {
 std::int64_t TDBFData::Open(const TVirtualConstraint& filter) {
   Prepare();
   if (!FFile->Active()) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
+  PrepareIndexedSearch(filter);
+  if (filter.IndexedSearch) return ScanList(filter, -1);
   return Scan(filter, 0);
 }
 
 std::int64_t TDBFData::NextMatch(const TVirtualConstraint& filter, std::int64_t bookmark) {
+  if (filter.IndexedSearch) return ScanList(filter, bookmark - 1);
   return Scan(filter, int(bookmark));  // bookmark = record number + 1 = the next record number
+}
+
+int TDBFData::SearchableTag(int fieldNo) const {
+  const TDBFIndexFile* index = FFile->IndexFile();
+  if (!index) return -1;
+  for (int i = 0; i < index->GetIndexCount(); ++i)
+    if (index->Tag(i).FieldNo == fieldNo && index->CanSearch(i)) return i;
+  return -1;
+}
+
+bool TDBFData::ColumnCanUseIndex(int columnNo) {
+  Prepare();
+  if (columnNo < 0 || columnNo >= int(FFields.size())) return false;
+  const TDBFFieldDesc& desc = FFields[std::size_t(columnNo)];
+  if (FOptions.IndexOnReading == ikLocal)
+    return desc.DataType != dtMemo && desc.DataType != dtBlob && desc.DataType != dtVarBytes &&
+           desc.DataType != dtUnknown;
+  if (!FIndexedFieldsKnown) {
+    // Planning comes before the first scan: open once to read the tag list.
+    const bool wasActive = FFile->Active();
+    if (!wasActive) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
+    FIndexedFields.assign(FFields.size(), false);
+    for (std::size_t i = 0; i < FFields.size(); ++i) FIndexedFields[i] = SearchableTag(FFields[i].FieldNo) >= 0;
+    FIndexedFieldsKnown = true;
+    if (!wasActive && CloseWhenUnused()) Close();
+  }
+  return FIndexedFields[std::size_t(columnNo)];
+}
+
+TDAValue TDBFData::KeyAsSQLValue(int columnNo, const TIndexKeyValue& key) const {
+  const TDBFFieldDesc& desc = FFields[std::size_t(columnNo)];
+  switch (key.Kind) {
+    case TIndexKeyValue::kText: {
+      if (desc.DataType != dtString) break;
+      const TDBFEncoding* enc = FFile->Encoding() ? FFile->Encoding() : &TDBFEncoding::Get(SystemAnsiCodePage());
+      return TDAValue::Text(enc->Decode(key.Text));
+    }
+    case TIndexKeyValue::kNumber:
+      if (desc.DataType == dtInteger || desc.DataType == dtLargeInt) return TDAValue::Int(std::llround(key.Number));
+      if (desc.DataType == dtFloat || desc.DataType == dtCurrency) return TDAValue::Float(key.Number);
+      if (desc.DataType == dtBoolean) return TDAValue::Int(key.Number != 0 ? 1 : 0);
+      break;
+    case TIndexKeyValue::kDate:
+      if (desc.DataType == dtDate) return TDAValue::Text(FormatIsoDate(key.Number));
+      break;
+    default:
+      break;
+  }
+  return TDAValue::Null();
+}
+
+const TVirtualDBFIndex& TDBFData::GetLocalIndex(int columnNo) {
+  if (FLocalIndexes.size() < FFields.size()) FLocalIndexes.resize(FFields.size());
+  auto& slot = FLocalIndexes.at(std::size_t(columnNo));
+  if (!slot) {
+    auto index = std::make_unique<TVirtualDBFIndex>(columnNo);
+    for (int recNo = 0; recNo < FFile->GetRecordCount(); ++recNo) {
+      FFile->SetRecNo(recNo);
+      if (!FFile->ReadRecord()) break;
+      ++FRecordsRead;
+      if (FFile->RecordDeleted()) continue;
+      index->Add(GetSQLValue(columnNo), recNo);
+    }
+    index->Build();
+    slot = std::move(index);
+  }
+  return *slot;
+}
+
+void TDBFData::PrepareIndexedSearch(const TVirtualConstraint& filter) {
+  filter.IndexedSearch = false;
+  filter.IndexedRecNos.clear();
+  if (FOptions.IndexOnReading == ikLocal) {
+    if (filter.LocalIndexNo < 0 || filter.IndexItemNo < 0 || filter.IndexItemNo >= int(filter.Items.size())) return;
+    const TVirtualConstraintItem& item = filter.Items[std::size_t(filter.IndexItemNo)];
+    if (item.ColumnNo != filter.LocalIndexNo) return;
+    filter.IndexedRecNos = GetLocalIndex(item.ColumnNo).Find(item.Operator, item.Value);
+    filter.IndexedSearch = true;
+    return;
+  }
+  TDBFIndexFile* index = FFile->IndexFile();
+  if (!index) return;
+  for (const auto& item : filter.Items) {
+    if (item.ColumnNo < 0 || item.ColumnNo >= int(FFields.size())) continue;
+    const int tag = SearchableTag(FFields[std::size_t(item.ColumnNo)].FieldNo);
+    if (tag < 0) continue;
+    // Keys are compared as the scan compares the column's values, so the list
+    // holds every record a full scan would take (and the scan re-checks each).
+    try {
+      filter.IndexedRecNos = index->FindRecords(tag, [&](const TIndexKeyValue& key) {
+        if (key.Kind == TIndexKeyValue::kNull || item.Value.IsNull()) return false;
+        const TDAValue value = KeyAsSQLValue(item.ColumnNo, key);
+        if (value.IsNull()) return true;  // a key without a typed value: let the scan decide
+        bool comparable = false;
+        const int c = CompareSQLValues(value, item.Value, comparable);
+        if (!comparable) return false;
+        switch (item.Operator) {
+          case voEqual: return c == 0;
+          case voGreater: return c > 0;
+          case voLess: return c < 0;
+          case voGreaterEqual: return c >= 0;
+          case voLessEqual: return c <= 0;
+        }
+        return false;
+      });
+    } catch (const EDBFIndexError& e) {
+      if (!IgnoreIndexErrors()) throw;
+      TLog::Global().Debug("TDBFData.Open index not used: " + std::string(e.what()));
+      filter.IndexedRecNos.clear();
+      return;
+    }
+    filter.IndexedSearch = true;
+    return;
+  }
+}
+
+std::int64_t TDBFData::ScanList(const TVirtualConstraint& filter, std::int64_t afterRecNo) {
+  const auto& recs = filter.IndexedRecNos;
+  for (auto it = std::upper_bound(recs.begin(), recs.end(), afterRecNo); it != recs.end(); ++it) {
+    if (*it >= FFile->GetRecordCount()) break;  // listed by the index, not in the table
+    FFile->SetRecNo(int(*it));
+    if (!FFile->ReadRecord()) break;
+    ++FRecordsRead;
+    if (FFile->RecordDeleted()) continue;
+    if (Matches(filter)) {
+      ++FRecordsDelivered;
+      return *it + 1;
+    }
+  }
+  return -1;
 }
 
 std::int64_t TDBFData::Scan(const TVirtualConstraint& filter, int fromRecNo) {
@@ -171,7 +308,11 @@ TDAValue TDBFData::GetSQLValue(int fieldNo) {
   }
 }
 
-void TDBFData::Close() { FFile->Close(); }
+void TDBFData::Close() {
+  // In-memory indexes live while the file is open: another program may change it after.
+  FLocalIndexes.clear();
+  FFile->Close();
+}
 
 std::int64_t TDBFData::InsertRecord(const std::vector<TDAValue>&) {
   throw Exception("Adding records to DBF tables is not supported yet");

@@ -28,7 +28,14 @@ struct TVirtualConstraint {
   int LocalIndexNo = -1;
   int IndexItemNo = -1;
   std::vector<TVirtualConstraintItem> Items;
+  // Set by TDBFData::Open on the cursor's copy: the ascending record numbers an
+  // index lists for this filter's arguments, walked instead of the whole table.
+  mutable bool IndexedSearch = false;
+  mutable std::vector<std::int64_t> IndexedRecNos;
 };
+
+class TVirtualDBFIndex;
+struct TIndexKeyValue;
 
 class TDBFData {
  public:
@@ -52,11 +59,20 @@ class TDBFData {
   TDAValue GetSQLValue(int fieldNo);
   void Close();
   bool CloseWhenUnused() const { return FOptions.ConnectMode != cmExclusive; }
+  const TDBFOptions& Options() const { return FOptions; }
 
   // Record changes; the table files stay as they are until writing is supported.
   std::int64_t InsertRecord(const std::vector<TDAValue>& values);
   void EditRecord(std::int64_t bookmark, const std::vector<TDAValue>& values);
   void DeleteRecord(std::int64_t bookmark);
+
+  // Whether comparisons on this column can be answered by an index: a tag of
+  // the production index over the field (ikNative; opens the file once to
+  // learn), or an in-memory index of its values (ikLocal, simple types).
+  bool ColumnCanUseIndex(int columnNo);
+  // The in-memory index of a column, built on first use by reading every
+  // record (ikLocal); kept while the file stays open.
+  const TVirtualDBFIndex& GetLocalIndex(int columnNo);
 
   // Records read from the file by scans so far (tests measure pushed-down filters).
   std::int64_t RecordsRead() const { return FRecordsRead; }
@@ -67,6 +83,14 @@ class TDBFData {
  private:
   bool Matches(const TVirtualConstraint& filter);
   std::int64_t Scan(const TVirtualConstraint& filter, int fromRecNo);
+  // Steps through the filter's index list from the first record after `afterRecNo`.
+  std::int64_t ScanList(const TVirtualConstraint& filter, std::int64_t afterRecNo);
+  // Fills the filter's index list when an index can answer one of its items.
+  void PrepareIndexedSearch(const TVirtualConstraint& filter);
+  // The production-index tag that can search a field; -1 when none.
+  int SearchableTag(int fieldNo) const;
+  // An index key as the value GetSQLValue gives for the column.
+  TDAValue KeyAsSQLValue(int columnNo, const TIndexKeyValue& key) const;
 
   std::unique_ptr<TDBFDBase> FFile;
   TDBFOptions FOptions;
@@ -75,6 +99,10 @@ class TDBFData {
   std::int64_t FRecordsRead = 0;
   std::int64_t FRecordsDelivered = 0;
   TDBFValue FValue;  // reused for every field read
+  // Per field: can a production-index tag search it (learned at the first open).
+  std::vector<bool> FIndexedFields;
+  bool FIndexedFieldsKnown = false;
+  std::vector<std::unique_ptr<TVirtualDBFIndex>> FLocalIndexes;  // by column, ikLocal
 };
 
 // SQL ordering of two values: <0, 0, >0; `comparable` false when either is NULL.

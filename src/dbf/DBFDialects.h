@@ -40,6 +40,7 @@ class TDBFDBaseIV : public TDBFDBase {
 
  protected:
   std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName) override;
+  void OpenProductionIndex() override { OpenIndexFile(itMDX); }
 };
 
 class TDBFDBaseV : public TDBFDBaseIV {
@@ -85,6 +86,7 @@ class TDBFFoxPro : public TDBFDBase {
 
  protected:
   std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName) override;
+  void OpenProductionIndex() override { OpenIndexFile(itCDX); }
   bool MemoFlagInTableFlags() const override { return true; }
 };
 

@@ -61,6 +61,8 @@ enum TIndexOperator : int { ioEqual = 0, ioGreater, ioLess, ioGreaterEqual, ioLe
 // One decoded key. Text keys keep the table's bytes (code page of the table)
 // without trailing blanks and NULs; dates are TDateTime days (DBFValue.h).
 struct TIndexKeyValue {
+  // kUnknown: a key this reader cannot type (searches treat it as a possible
+  // match); kNull: the key of a NULL value, which matches no comparison.
   enum TKind : int { kUnknown = 0, kNull, kText, kNumber, kDate };
   TKind Kind = kUnknown;
   std::string Text;

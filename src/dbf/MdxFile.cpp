@@ -133,9 +133,7 @@ TIndexKeyValue TMDXFile::DecodeKey(int idxNo, const std::uint8_t* key, int keyLe
         std::memcpy(&julian, &bits, sizeof julian);
         if (std::isfinite(julian) && julian > 1721425 && julian < 5373485)
           return TIndexKeyValue::FromDate(JulianDayToDate(std::int64_t(std::floor(julian))));
-        TIndexKeyValue v;
-        v.Kind = TIndexKeyValue::kNull;  // an empty date
-        return v;
+        return TIndexKeyValue();  // an empty date
       }
       break;
     default:

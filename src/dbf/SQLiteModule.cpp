@@ -119,8 +119,16 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
       cost += (f.IsKey || f.IsAutoInc) ? 5 : 10;
     }
     if (filter.Items.empty()) cost = int(fields.size()) * 10;
-    // No index lookups yet: every plan is a scan.
-    cost *= 100;
+    // The first item an index can answer drives the scan; without one every
+    // record is read, which the cost says a hundredfold.
+    for (std::size_t i = 0; i < filter.Items.size() && filter.IndexItemNo < 0; ++i) {
+      auto& item = filter.Items[i];
+      item.UsesIndex = vt->Data->ColumnCanUseIndex(item.ColumnNo);
+      if (!item.UsesIndex) continue;
+      filter.IndexItemNo = int(i);
+      if (vt->Data->Options().IndexOnReading == ikLocal) filter.LocalIndexNo = item.ColumnNo;
+    }
+    if (filter.IndexItemNo < 0) cost *= 100;
     vt->Filters.push_back(filter);
     info->idxNum = int(vt->Filters.size());
     info->estimatedCost = double(cost);

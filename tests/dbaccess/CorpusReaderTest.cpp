@@ -15,6 +15,7 @@
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "dbaccess/DBReader.h"
+#include "dbf/IndexFile.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
@@ -25,7 +26,8 @@ const std::string kDump = std::string(QUORVANE_BINARY_DIR) + "/tools/quorvane-db
 
 std::vector<std::string> DumpLines(const std::string& file) {
   std::vector<std::string> lines;
-  FILE* p = popen(("'" + kDump + "' '" + file + "'").c_str(), "r");
+  // Some corpus tables announce an index file the corpus did not copy.
+  FILE* p = popen(("'" + kDump + "' --ignore-index-errors '" + file + "'").c_str(), "r");
   if (!p) return lines;
   std::string line;
   char buf[65536];
@@ -128,6 +130,10 @@ TEST_P(CorpusReader, SameValuesAsTheDumpTool) {
   qv::ResetRegionalSettings();
   qv::TDAConnection conn;
   conn.ProviderName = "DBF";
+  qv::SetIgnoreIndexErrors(true);
+  struct RestoreIgnoreIndex {
+    ~RestoreIgnoreIndex() { qv::SetIgnoreIndexErrors(false); }
+  } restoreIndex;
   qv::TDBFDBLogonOption logon;
   logon.Database = std::filesystem::path(file).parent_path().string();
   logon.ApplyToConnection(conn);

@@ -18,6 +18,7 @@
 #include "DBFTestUtil.h"
 #include "JsonLite.h"
 #include "dbf/DBFDBase.h"
+#include "dbf/IndexFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 
@@ -272,6 +273,14 @@ void CompareTable(const std::string& rel, const Json& exp, TableResult& result) 
   TDBFOptions options;
   options.IgnoreDataErrors = true;
   options.IgnoreMetadataErrors = true;
+  // The corpus copied tables without all their index files, and the reference
+  // readers ignore indexes: read the tables as the switch IgnoreIndexErrors does.
+  const bool savedIgnoreIndex = IgnoreIndexErrors();
+  SetIgnoreIndexErrors(true);
+  struct RestoreIgnoreIndex {
+    bool value;
+    ~RestoreIgnoreIndex() { SetIgnoreIndexErrors(value); }
+  } restoreIndex{savedIgnoreIndex};
   const int sidecar = SidecarCodePage(path);
   const int savedAnsi = SystemAnsiCodePage();
   if (sidecar == 65001) SetSystemAnsiCodePage(65001);

@@ -1,0 +1,222 @@
+// Tables with a production index: key fields, index metadata, and SQL scans
+// that read only the records the index lists yet return what a full scan does.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "IndexTestUtil.h"
+#include "dbf/DBFConnProvider.h"
+#include "dbf/DBFData.h"
+#include "dbf/DBFVirtualConnection.h"
+#include "dbf/IndexFile.h"
+#include "platform/DateTime.h"
+
+using namespace qvtest;
+using namespace qv;
+
+namespace {
+
+std::string Pad(std::string s, int n) {
+  s.resize(std::size_t(n), ' ');
+  return s;
+}
+
+std::string JulianKey(int y, int m, int d) {
+  TDateTime date = 0;
+  TryEncodeDate(y, m, d, date);
+  return FoxDoubleKey(date + 2415019.0);
+}
+
+// A Visual FoxPro table T (6 records, record 3 deleted) with a CDX of four
+// tags, and the same table without index as PLAIN.
+struct IndexedFolder : ::testing::Test {
+  void SetUp() override {
+    SetIgnoreIndexErrors(false);
+    DbfBuilder b;
+    b.Version = 0x30;
+    b.TableFlags = 0x01;
+    b.ExtraHeaderBytes = 263;
+    b.Fields = {{"ID", 'N', 5}, {"NAME", 'C', 10}, {"CITY", 'C', 8}, {"BORN", 'D', 8}};
+    b.Records = {b.Record({"    1", "Ann", "Paris", "19800229"}), b.Record({"    2", "Bob", "Lyon", "20200101"}),
+                 b.Record({"    3", "Cid", "Paris", "20211231"}), b.Record({"    4", "Dee", "Paris", "20000101"}, '*'),
+                 b.Record({"    5", "Eve", "Nice", "20200101"}),  b.Record({"    6", "Fay", "Lyon", ""})};
+    WriteFile(dir.File("T.DBF"), b.Build());
+    b.TableFlags = 0;
+    WriteFile(dir.File("PLAIN.DBF"), b.Build());
+    Cdx = BuildCdx({
+        {"ID", "ID", "", 8, false,
+         {{FoxDoubleKey(1), 1}, {FoxDoubleKey(2), 2}, {FoxDoubleKey(3), 3}, {FoxDoubleKey(4), 4},
+          {FoxDoubleKey(5), 5}, {FoxDoubleKey(6), 6}},
+         true},
+        {"CITY", "CITY", "", 8, true,
+         {{Pad("Lyon", 8), 2}, {Pad("Lyon", 8), 6}, {Pad("Nice", 8), 5}, {Pad("Paris", 8), 1}, {Pad("Paris", 8), 3},
+          {Pad("Paris", 8), 4}}},
+        {"UPNAME", "UPPER(NAME)", "", 10, true,
+         {{Pad("ANN", 10), 1}, {Pad("BOB", 10), 2}, {Pad("CID", 10), 3}, {Pad("DEE", 10), 4}, {Pad("EVE", 10), 5},
+          {Pad("FAY", 10), 6}}},
+        {"BORN", "BORN", "", 8, false,
+         {{FoxDoubleKey(0), 6}, {JulianKey(1980, 2, 29), 1}, {JulianKey(2000, 1, 1), 4}, {JulianKey(2020, 1, 1), 2},
+          {JulianKey(2020, 1, 1), 5}, {JulianKey(2021, 12, 31), 3}},
+         false, true},
+    });
+    WriteFile(dir.File("T.CDX"), Cdx);
+  }
+  void TearDown() override { SetIgnoreIndexErrors(false); }
+
+  void Connect(const std::string& indexOnReading = "ikNative") {
+    provider = std::make_unique<TDBFConnProvider>();
+    TDAConnectParams params;
+    params.Database = dir.Path;
+    params.Options = {{"Direct", "True"}, {"IgnoreDataErrors", "True"}, {"IgnoreMetadataErrors", "True"},
+                      {"IndexOnReading", indexOnReading}};
+    provider->Connect(params);
+  }
+  static std::vector<std::string> Rows(TDARecordSet& rs) {
+    std::vector<std::string> out;
+    while (rs.Next()) {
+      std::string row;
+      for (std::size_t i = 0; i < rs.Fields().size(); ++i) {
+        const TDAValue v = rs.Value(int(i));
+        row += (i ? "|" : "") + (v.IsNull() ? std::string("<null>")
+                                 : v.kind == TDAValue::Kind::Integer ? std::to_string(v.i)
+                                 : v.kind == TDAValue::Kind::Float ? std::to_string(v.f) : v.s);
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  std::vector<std::string> Query(const std::string& sql) {
+    std::int64_t affected = 0;
+    auto rs = provider->Execute(sql, affected);
+    return rs ? Rows(*rs) : std::vector<std::string>{};
+  }
+  TDBFData* Data(const std::string& table) {
+    return provider->SQLEngine()->FindData(provider->Catalogue()->SchemaName(), table);
+  }
+
+  TempFolder dir;
+  std::string Cdx;
+  std::unique_ptr<TDBFConnProvider> provider;
+};
+
+}  // namespace
+
+TEST_F(IndexedFolder, TagsMarkKeyFieldsAndFillIndexMetadata) {
+  TDBFOptions options;
+  auto table = OpenDBFTable(dir.File("T.DBF"), options);
+  ASSERT_NE(table->IndexFile(), nullptr);
+  EXPECT_EQ(table->IndexFile()->GetIndexCount(), 4);
+  EXPECT_TRUE(table->GetFieldIsKey(0));   // ID
+  EXPECT_FALSE(table->GetFieldIsKey(1));  // NAME: only UPPER(NAME)
+  EXPECT_TRUE(table->GetFieldIsKey(2));   // CITY
+  EXPECT_TRUE(table->GetFieldIsKey(3));   // BORN
+
+  Connect();
+  std::int64_t affected = 0;
+  auto rs = provider->GetMetaData("Indexes", {{"TABLE_NAME", "T"}});
+  std::vector<std::string> indexes;
+  while (rs->Next()) indexes.push_back(rs->Value(3).s + ":" + std::to_string(rs->Value(4).i));
+  // In the order of the tag directory, which sorts by name.
+  EXPECT_EQ(indexes, (std::vector<std::string>{"BORN:0", "CITY:0", "ID:1", "UPNAME:0"}));
+  rs = provider->GetMetaData("IndexColumns", {{"TABLE_NAME", "T"}, {"INDEX_NAME", "born"}});
+  ASSERT_TRUE(rs->Next());
+  EXPECT_EQ(rs->Value(4).s, "BORN");
+  EXPECT_EQ(rs->Value(6).s, "D");
+  EXPECT_FALSE(rs->Next());
+  rs = provider->GetMetaData("Indexes", {{"TABLE_NAME", "PLAIN"}});
+  EXPECT_FALSE(rs->Next());
+  (void)affected;
+}
+
+TEST_F(IndexedFolder, IndexedScansEqualFullScansAndReadOnlyListedRecords) {
+  Connect();
+  struct Case {
+    std::string Where;
+    // Records the index lists (deleted ones included). An empty date key stands
+    // for NULL or 1899-12-30 by dialect, so it is always read and checked.
+    int Reads;
+  } cases[] = {
+      {"CITY = 'Paris'", 3},   {"CITY = 'Rome'", 0},      {"CITY > 'M'", 4},         {"CITY <= 'Lyon'", 2},
+      {"ID = 3", 1},           {"ID > 4", 2},             {"ID < 2", 1},             {"ID >= 6", 1},
+      {"ID <= 0", 0},          {"ID = '3'", 1},           {"BORN = '2020-01-01'", 3}, {"BORN < '2000-01-02'", 3},
+      {"BORN >= '2020-01-01'", 4}, {"CITY = 'Lyon' AND ID > 1", 2}, {"NAME = 'Bob'", 6},
+  };
+  for (const auto& c : cases) {
+    const auto plain = Query("SELECT ID, NAME FROM PLAIN WHERE " + c.Where);
+    TDBFData* data = Data("T");
+    const std::int64_t before = data ? data->RecordsRead() : 0;
+    const auto indexed = Query("SELECT ID, NAME FROM T WHERE " + c.Where);
+    EXPECT_EQ(indexed, plain) << c.Where;
+    EXPECT_EQ(Data("T")->RecordsRead() - before, c.Reads) << c.Where;
+  }
+  EXPECT_EQ(Query("SELECT NAME FROM T WHERE CITY = 'Paris'"), (std::vector<std::string>{"Ann", "Cid"}));
+}
+
+TEST_F(IndexedFolder, LocalIndexesEqualFullScans) {
+  Connect("ikLocal");
+  for (const std::string where : {"CITY = 'Paris'", "ID > 2", "BORN <= '2020-01-01'", "NAME >= 'C'", "ID = 99"}) {
+    EXPECT_EQ(Query("SELECT ID FROM T WHERE " + where), Query("SELECT ID FROM PLAIN WHERE " + where)) << where;
+  }
+  // A join probes the inner table once per outer row through the in-memory index.
+  EXPECT_EQ(Query("SELECT a.ID, b.NAME FROM PLAIN a JOIN T b ON b.ID = a.ID WHERE a.CITY = 'Lyon'"),
+            (std::vector<std::string>{"2|Bob", "6|Fay"}));
+}
+
+TEST_F(IndexedFolder, MissingOrDamagedIndexFailsUnlessIgnored) {
+  ::unlink(dir.File("T.CDX").c_str());
+  TDBFOptions options;
+  try {
+    OpenDBFTable(dir.File("T.DBF"), options);
+    ADD_FAILURE() << "opened without its index";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
+  }
+  SetIgnoreIndexErrors(true);
+  auto table = OpenDBFTable(dir.File("T.DBF"), options);
+  EXPECT_EQ(table->IndexFile(), nullptr);
+  EXPECT_FALSE(table->GetFieldIsKey(0));
+  SetIgnoreIndexErrors(false);
+
+  // A tag whose root points at itself: the query fails, it does not hang.
+  std::string cyclic = Cdx;
+  cyclic.replace(2560, 512, CdxInterior({{FoxDoubleKey(1), 1, 2560}}, 8));
+  WriteFile(dir.File("T.CDX"), cyclic);
+  Connect();
+  std::int64_t affected = 0;
+  try {
+    provider->Execute("SELECT NAME FROM T WHERE ID = 1", affected);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
+  }
+  // With the switch on the damaged tag is not used: the scan reads the table.
+  SetIgnoreIndexErrors(true);
+  Connect();
+  EXPECT_EQ(Query("SELECT NAME FROM T WHERE ID = 1"), (std::vector<std::string>{"Ann"}));
+}
+
+TEST(IndexScanCorpus, EqualityThroughTheIndexOfACorpusTable) {
+  const std::string folder =
+      std::string(QUORVANE_SHARED_DIR) + "/corpus/albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource";
+  if (!FileExists(folder + "/employees.dbf")) GTEST_SKIP() << "corpus missing";
+  TDBFConnProvider provider;
+  TDAConnectParams params;
+  params.Database = folder;
+  params.Options = {{"Direct", "True"}, {"IgnoreDataErrors", "True"}, {"IgnoreMetadataErrors", "True"}};
+  provider.Connect(params);
+  std::int64_t affected = 0;
+  auto all = provider.Execute("SELECT employeeid, lastname FROM employees", affected);
+  std::vector<std::pair<std::int64_t, std::string>> rows;
+  while (all->Next()) rows.emplace_back(all->Value(0).i, all->Value(1).s);
+  ASSERT_EQ(rows.size(), 5u);
+  TDBFData* data = provider.SQLEngine()->FindData(provider.Catalogue()->SchemaName(), "EMPLOYEES");
+  ASSERT_NE(data, nullptr);
+  for (const auto& [id, name] : rows) {
+    const std::int64_t before = data->RecordsRead();
+    auto rs = provider.Execute("SELECT lastname FROM employees WHERE employeeid = " + std::to_string(id), affected);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->Value(0).s, name);
+    EXPECT_FALSE(rs->Next());
+    EXPECT_EQ(data->RecordsRead() - before, 1) << id;
+  }
+}
