@@ -2,6 +2,9 @@
 // that read only the records the index lists yet return what a full scan does.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <functional>
 
 #include "IndexTestUtil.h"
@@ -219,4 +222,117 @@ TEST(IndexScanCorpus, EqualityThroughTheIndexOfACorpusTable) {
     EXPECT_FALSE(rs->Next());
     EXPECT_EQ(data->RecordsRead() - before, 1) << id;
   }
+}
+
+namespace {
+
+const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus/";
+
+struct CorpusFolder {
+  explicit CorpusFolder(const std::string& folder, const std::string& format = "") {
+    TDAConnectParams params;
+    params.Database = kCorpus + folder;
+    params.Options = {{"Direct", "True"}, {"IgnoreDataErrors", "True"}, {"IgnoreMetadataErrors", "True"}};
+    if (!format.empty()) params.Options["DBFFormat"] = format;
+    Provider.Connect(params);
+  }
+  std::string One(const std::string& sql) {
+    std::int64_t affected = 0;
+    auto rs = Provider.Execute(sql, affected);
+    if (!rs || !rs->Next()) return "<none>";
+    const TDAValue v = rs->Value(0);
+    return v.kind == TDAValue::Kind::Integer ? std::to_string(v.i) : v.s;
+  }
+  TDBFData* Data(const std::string& table) {
+    return Provider.SQLEngine()->FindData(Provider.Catalogue()->SchemaName(), table);
+  }
+  TDBFConnProvider Provider;
+};
+
+}  // namespace
+
+// 39 000 records under a CDX with interior nodes: equality and ranges through
+// the index count what a scan without pushed-down comparisons counts.
+TEST(IndexScanCorpus, LargeCdxAgreesWithFullScans) {
+  const std::string folder = "MPSystemsServices_CodeBase-for-DBF/CodeBaseServer2020/development/SpeedDemo/VER1";
+  if (!FileExists(kCorpus + folder + "/CB6DEMO.DBF")) GTEST_SKIP() << "corpus missing";
+  CorpusFolder db(folder, "dfFoxPro2");
+  struct Case {
+    const char* Indexed;
+    const char* Scanned;  // the same test inside an expression, which the scan cannot push down
+  } cases[] = {
+      {"LOCATION = 'Moscow'", "trim(LOCATION) || '' = 'Moscow'"},
+      {"WEIGHT > 200", "WEIGHT + 0 > 200"},
+      {"COLOUR <= 'Green'", "COLOUR || '' <= 'Green'"},
+      {"QUANTITY = 13", "QUANTITY + 0 = 13"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = db.One(std::string("SELECT count(*) FROM CB6DEMO WHERE ") + c.Scanned);
+    const std::int64_t before = db.Data("CB6DEMO")->RecordsRead();
+    EXPECT_EQ(db.One(std::string("SELECT count(*) FROM CB6DEMO WHERE ") + c.Indexed), expected) << c.Indexed;
+    // The table has no deleted records: the index lists exactly the matches.
+    EXPECT_EQ(db.Data("CB6DEMO")->RecordsRead() - before, std::stoll(expected)) << c.Indexed;
+    EXPECT_GT(std::stoll(expected), 0) << c.Indexed;
+  }
+}
+
+// The MDX of the corpus, read when the table is opened as dBase IV.
+TEST(IndexScanCorpus, MdxTagsNarrowTheScan) {
+  const std::string folder = "idataconnect_jdbfdriver/src/test/resources/com/idataconnect/jdbfdriver/index";
+  if (!FileExists(kCorpus + folder + "/TEST.DBF")) GTEST_SKIP() << "corpus missing";
+  CorpusFolder db(folder, "dfdBaseIV");
+  EXPECT_EQ(db.One("SELECT TEST1 FROM TEST WHERE TEST2 = 15"), "0test3");
+  EXPECT_EQ(db.Data("TEST")->RecordsRead(), 1);
+  EXPECT_EQ(db.One("SELECT count(*) FROM TEST WHERE TEST1 >= 'test'"), "2");
+  std::int64_t affected = 0;
+  auto rs = db.Provider.GetMetaData("IndexColumns", {{"TABLE_NAME", "TEST"}});
+  std::vector<std::string> columns;
+  while (rs->Next()) columns.push_back(rs->Value(3).s + "=" + rs->Value(4).s);
+  EXPECT_EQ(columns, (std::vector<std::string>{"TEST1=TEST1", "TEST2=TEST2"}));
+  (void)affected;
+}
+
+namespace {
+
+std::string RunDump(const std::string& args, int& exitCode) {
+  const std::string tool = std::string(QUORVANE_BINARY_DIR) + "/tools/quorvane-dbfdump";
+  FILE* p = ::popen((tool + " " + args + " 2>&1").c_str(), "r");
+  std::string out;
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+}  // namespace
+
+TEST(IndexDumpTool, FirstLineListsTheTags) {
+  const std::string table = kCorpus + "albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource/employees.dbf";
+  if (!FileExists(table)) GTEST_SKIP() << "corpus missing";
+  int exitCode = -1;
+  const std::string out = RunDump("--limit 0 '" + table + "'", exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const std::string tail = out.substr(out.find(", \"index\""));
+  EXPECT_EQ(tail,
+            ", \"index\": {\"file\": \"employees.cdx\", \"kind\": \"CDX\"}, \"tags\": ["
+            "{\"name\": \"EMAILNAME\", \"expression\": \"emailname\", \"keylength\": 51, \"keytype\": \"C\", "
+            "\"unique\": false, \"descending\": false}, "
+            "{\"name\": \"LASTNAME\", \"expression\": \"lastname\", \"keylength\": 51, \"keytype\": \"C\", "
+            "\"unique\": false, \"descending\": false}, "
+            "{\"name\": \"POSTALCODE\", \"expression\": \"postalcode\", \"keylength\": 21, \"keytype\": \"C\", "
+            "\"unique\": false, \"descending\": false}, "
+            "{\"name\": \"PRIMARYKEY\", \"expression\": \"employeeid\", \"keylength\": 4, \"keytype\": \"I\", "
+            "\"unique\": false, \"descending\": false}]}\n");
+
+  // A table whose header announces an index the folder lacks.
+  const std::string orphan = kCorpus + "albfernandez_javadbf/src/test/resources/gbk.dbf";
+  const std::string failed = RunDump("--limit 0 '" + orphan + "'", exitCode);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(failed.find("gbk.CDX"), std::string::npos) << failed;
+  const std::string ignored = RunDump("--limit 0 --ignore-index-errors '" + orphan + "'", exitCode);
+  EXPECT_EQ(exitCode, 0) << ignored;
+  EXPECT_EQ(ignored.find("\"index\""), std::string::npos);
 }
