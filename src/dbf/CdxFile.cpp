@@ -112,9 +112,11 @@ void TCDXFile::WalkTree(std::int64_t root, int keyLength, bool blankFill, const 
         std::uint8_t raw[8] = {};
         for (int b = 0; b < entrySize; ++b) raw[b] = node[24 + i * entrySize + b];
         const std::uint64_t e = GetLE64(raw);
+        // Bit counts come from the file: shifts of 64 or more give 0, not undefined behaviour.
+        const auto shifted = [e](int bits) { return bits >= 64 ? std::uint64_t(0) : e >> bits; };
         const std::uint32_t rec = static_cast<std::uint32_t>(e & recMask);
-        const int dup = int((e >> recBits) & std::uint64_t(dupMask));
-        const int trail = int((e >> (recBits + dupBits)) & std::uint64_t(trailMask));
+        const int dup = int(shifted(recBits) & std::uint64_t(dupMask));
+        const int trail = int(shifted(recBits + dupBits) & std::uint64_t(trailMask));
         const int stored = keyLength - dup - trail;
         if (stored < 0) Fail("Index leaf at " + std::to_string(offset) + " is damaged (" + what + ")");
         pos -= stored;

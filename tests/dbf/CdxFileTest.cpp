@@ -263,3 +263,43 @@ TEST(CdxFile, CorpusIndexesOpenAndWalk) {
   EXPECT_GE(tags, 80);
   EXPECT_GE(searchable, 30);
 }
+
+// Corpus index files with bytes overwritten or cut at pseudo-random places:
+// opening and walking every tag either works or fails with EDBFIndexError.
+TEST(CdxFile, RandomDamageNeverCrashesOrHangs) {
+  const std::string root = std::string(QUORVANE_SHARED_DIR) + "/corpus/";
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource/foxref_ref.cdx", true},
+      {"incubus_DBD-XBase/t/rooms.cdx", true},
+      {"idataconnect_jdbfdriver/src/test/resources/com/idataconnect/jdbfdriver/index/TEST.MDX", false},
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  int failures = 0, runs = 0;
+  for (const auto& [rel, cdx] : files) {
+    if (!FileExists(root + rel)) GTEST_SKIP() << "corpus missing";
+    const std::string good = ReadFileBytes(root + rel);
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes = good;
+      const int edits = 1 + int(next() % 8);
+      for (int k = 0; k < edits; ++k) bytes[next() % bytes.size()] = char(next() & 0xFF);
+      if (round % 5 == 0) bytes.resize(next() % bytes.size());
+      std::unique_ptr<TDBFIndexFile> idx;
+      if (cdx)
+        idx = std::make_unique<TCDXFile>("X.CDX", std::make_unique<TMemoryByteSource>(bytes));
+      else
+        idx = std::make_unique<TMDXFile>("X.MDX", std::make_unique<TMemoryByteSource>(bytes));
+      idx->SetFields({{"CHECKED", 'L', 1, true}, {"FILEID", 'C', 10, false}, {"ROOMNAME", 'C', 10, false},
+                      {"TEST1", 'C', 50, false}, {"TEST2", 'N', 10, false}});
+      ++runs;
+      try {
+        idx->Open();
+        for (int t = 0; t < idx->GetIndexCount(); ++t) idx->FindRecords(t, [](const TIndexKeyValue&) { return true; });
+      } catch (const EDBFIndexError&) {
+        ++failures;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 900);
+  EXPECT_GT(failures, 0);
+}
