@@ -189,6 +189,30 @@ TEST(XlsxReader, DeflateStreamLongerThanDeclaredIsRefused) {
   EXPECT_NE(err.find("ZIP entry \"xl/bomb.bin\" expands beyond its declared size"), std::string::npos) << err;
 }
 
+TEST(XlsxReader, TheNameOrTheSignatureChoosesTheReader) {
+  test::TTempDir dir;
+  const std::string xlsx = Zip(MinimalParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  // An XLSX package named .xls goes to the XLS reader, and fails there.
+  test::WriteWhole(dir.File("book.xls"), xlsx);
+  TXLSBook byName;
+  byName.SetFilename(dir.File("book.xls"));
+  EXPECT_THROW(byName.Read(), Exception);
+  EXPECT_EQ(byName.Version(), xvExcel97);
+  // Any other name: a ZIP is read as XLSX whatever the extension says.
+  test::WriteWhole(dir.File("book.dat"), xlsx);
+  TXLSBook bySignature;
+  bySignature.SetFilename(dir.File("book.dat"));
+  bySignature.Read();
+  EXPECT_EQ(bySignature.Version(), xvExcel2007);
+  EXPECT_EQ(bySignature.Items(0)->Name(), "One");
+  // A compound file named .xlsx is read as XLS.
+  test::WriteWhole(dir.File("cfb.xlsx"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+  TXLSBook cfb;
+  cfb.SetFilename(dir.File("cfb.xlsx"));
+  EXPECT_THROW(cfb.Read(), Exception);
+  EXPECT_EQ(cfb.Version(), xvExcel97);
+}
+
 TEST(XlsxReader, PartsReadWholeHaveATotalBudget) {
   TZipMemoryOutput out;
   TZipWriter zip(out);
