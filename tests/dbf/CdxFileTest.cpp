@@ -173,6 +173,24 @@ TEST(CdxFile, DamagedFilesFailWithTheFileName) {
   }
 }
 
+// Tags with a FOR condition keep its text, which follows the key expression.
+TEST(CdxFile, CorpusFilterTexts) {
+  const std::string path = std::string(QUORVANE_SHARED_DIR) + "/corpus/incubus_DBD-XBase/t/rooms.cdx";
+  if (!FileExists(path)) GTEST_SKIP() << "corpus missing";
+  TCDXFile cdx(path, nullptr);
+  cdx.SetFields({{"ROOMNAME", 'C', 10, false}, {"FACILITY", 'C', 10, false}});
+  cdx.Open();
+  std::vector<std::string> tags;
+  for (int i = 0; i < cdx.GetIndexCount(); ++i)
+    tags.push_back(cdx.GetIndexName(i) + ":" + cdx.GetIndexExpression(i) + ":" + cdx.Tag(i).Filter + ":" +
+                   (cdx.CanSearch(i) ? "search" : "-"));
+  EXPECT_EQ(tags, (std::vector<std::string>{"AUDIO:roomname:TRIM(UPPER(facility))==\"AUDIO\":-",
+                                            "FACILITY:facility::search",
+                                            "FILM:roomname:TRIM(UPPER(facility))==\"FILM\":-",
+                                            "MAIN:roomname:TRIM(UPPER(facility))==\"MAIN\":-",
+                                            "ROOMNAME:roomname::search"}));
+}
+
 // Every index file of the corpus opens, and every tag walks to the end with
 // keys in index order and record numbers inside the table.
 TEST(CdxFile, CorpusIndexesOpenAndWalk) {

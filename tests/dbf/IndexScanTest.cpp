@@ -193,8 +193,13 @@ TEST_F(IndexedFolder, MissingOrDamagedIndexFailsUnlessIgnored) {
     EXPECT_NE(std::string(e.what()).find("T.CDX"), std::string::npos) << e.what();
   }
   // With the switch on the damaged tag is not used: the scan reads the table.
-  SetIgnoreIndexErrors(true);
-  Connect();
+  // The connection parameter sets the process-wide switch.
+  provider = std::make_unique<TDBFConnProvider>();
+  TDAConnectParams params;
+  params.Database = dir.Path;
+  params.Options = {{"Direct", "True"}, {"Ignore Index Errors", "True"}};
+  provider->Connect(params);
+  EXPECT_TRUE(IgnoreIndexErrors());
   EXPECT_EQ(Query("SELECT NAME FROM T WHERE ID = 1"), (std::vector<std::string>{"Ann"}));
 }
 
