@@ -16,6 +16,7 @@
 
 #include "platform/TextUtil.h"
 #include "workbook/BookDump.h"
+#include "workbook/XLSReadXLS.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    InstallXLSFormatHooks();
     TXLSBook book;
     book.SetFilename(file);
     book.Read();
