@@ -5,7 +5,10 @@
 #include "app/AppSettings.h"
 #include "app/GlobalStore.h"
 #include "convert/ConvertFormatClasses.h"
-#include "dbf/DBFConnProvider.h"
+#include "dbaccess/DAConnection.h"
+#include "dbaccess/DBAccessClassInit.h"
+#include "dbaccess/DBLogon.h"
+#include "dbaccess/DBObjectFactory.h"
 #include "platform/Params.h"
 #include "platform/RegionalSettings.h"
 
@@ -138,8 +141,10 @@ TDBConvertApp& TDBConvertApp::Instance() {
 void TDBConvertApp::InitDatabases() {
   InitSourceDBType();
   InitTargetDBType();
-  // The database and conversion factories for the source type arrive with the
-  // database-access subsystem; until then both stay empty.
+  if (!SourceDBType.empty()) SourceDBFactory = std::make_unique<TDBObjectFactory>(SourceDBType);
+  if (!SameDatabase() && !TargetDBType.empty())
+    TargetDBFactoryOwned = std::make_unique<TDBObjectFactory>(TargetDBType);
+  // The conversion factories arrive with the conversion engine.
   TargetDBFactory = SameDatabase() ? SourceDBFactory.get() : TargetDBFactoryOwned.get();
   GSourceDBFactory = SourceDBFactory.get();
   GTargetDBFactory = TargetDBFactory;
@@ -155,12 +160,26 @@ void TDBConvertApp::DoneDatabases() {
   TargetConvertFactory.reset();
 }
 
+TObject* TDBConvertApp::SourceLogonOption() const {
+  return SourceDBFactory ? SourceDBFactory->DBLogon().LogonOption.get() : nullptr;
+}
+
+TObject* TDBConvertApp::TargetLogonOption() const {
+  return TargetDBFactory ? TargetDBFactory->DBLogon().LogonOption.get() : nullptr;
+}
+
 bool TDBConvertApp::RunCommandLine() {
   TLog::Global().Debug("TDBConvertApp.RunCommandLine");
   return false;
 }
 
-void TDBConvertApp::GetSystemInfo(std::string& text) const { TApp::GetSystemInfo(text); }
+void TDBConvertApp::GetSystemInfo(std::string& text) const {
+  TApp::GetSystemInfo(text);
+  if (SourceDBFactory && SourceDBFactory->Connection().Connected())
+    text += "\r\nSource DB Version: " + SourceDBFactory->Connection().ServerVersion();
+  if (TargetDBFactory && TargetDBFactory->Connection().Connected())
+    text += "\r\nDest DB Version: " + TargetDBFactory->Connection().ServerVersion();
+}
 
 void TMarrowby::RunInteractive() {
   if (gInteractiveRunner) {
@@ -186,7 +205,7 @@ TApp& TQuorvane::Instance() {
 }
 
 void RegisterClasses() {
-  RegisterDBFClasses();
+  RegisterDBAccessClasses();
   RegisterConvertFormatClasses();
 }
 

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+class TDBObjectFactory;
+
 class TApp : public TObject {
  public:
   ~TApp() override;
@@ -73,9 +75,9 @@ class TDBConvertApp : public TConvertApp {
 
   std::string SourceDBType;
   std::string TargetDBType;
-  std::unique_ptr<TObject> SourceDBFactory;
-  TObject* TargetDBFactory = nullptr;  // owned through TargetDBFactoryOwned unless SameDatabase
-  std::unique_ptr<TObject> TargetDBFactoryOwned;
+  std::unique_ptr<TDBObjectFactory> SourceDBFactory;
+  TDBObjectFactory* TargetDBFactory = nullptr;  // owned through TargetDBFactoryOwned unless SameDatabase
+  std::unique_ptr<TDBObjectFactory> TargetDBFactoryOwned;
   std::unique_ptr<TObject> SourceConvertFactory;
   std::unique_ptr<TObject> TargetConvertFactory;
 
@@ -83,8 +85,9 @@ class TDBConvertApp : public TConvertApp {
   void GetSystemInfo(std::string& text) const override;
   void InitDatabases() override;
   void DoneDatabases() override;
-  TObject* SourceLogonOption() const override { return nullptr; }
-  TObject* TargetLogonOption() const override { return nullptr; }
+  // The logon settings of the source (target) factory's logon object; nullptr without that factory.
+  TObject* SourceLogonOption() const override;
+  TObject* TargetLogonOption() const override;
   virtual void InitSourceDBType() { SourceDBType = "Dbf"; }
   virtual void InitTargetDBType() {}
   virtual bool SameDatabase() const { return false; }

@@ -13,6 +13,7 @@ void FakeWindow() { ++gWindowRuns; }
 }  // namespace
 
 TEST(App, AnyParameterSelectsTheCommandLineMode) {
+  qv::RegisterClasses();  // what the units' initialisation does before main
   qv::SetInteractiveRunner(&FakeWindow);
   gWindowRuns = 0;
   qv::SetProcessArguments("/opt/q/quorvane", {"no-such-parameter"});
@@ -45,6 +46,7 @@ TEST(App, AccessorsWithoutSingletonRaiseTheirMessages) {
 }
 
 TEST(App, SingletonChainAndAppName) {
+  qv::RegisterClasses();
   qv::SetProcessArguments("/opt/q/renamed.exe", {"x=1"});
   auto& app = qv::TQuorvane::Instance();
   EXPECT_EQ(&app, &qv::TQuorvane::Instance());
@@ -52,6 +54,9 @@ TEST(App, SingletonChainAndAppName) {
   EXPECT_EQ(app.AppName, "renamed");
   EXPECT_EQ(qv::TDBConvertApp::Instance().SourceDBType, "Dbf");
   EXPECT_EQ(qv::TDBConvertApp::Instance().TargetDBType, "");
+  ASSERT_NE(qv::TDBConvertApp::Instance().SourceDBFactory, nullptr);
+  EXPECT_EQ(qv::TDBConvertApp::Instance().TargetDBFactory, nullptr);
+  EXPECT_NE(qv::TDBConvertApp::Instance().SourceLogonOption(), nullptr);
   EXPECT_TRUE(app.IsCommandLine());
   std::string info;
   app.GetSystemInfo(info);
