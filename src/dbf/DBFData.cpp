@@ -131,6 +131,27 @@ TDAValue TDBFData::KeyAsSQLValue(int columnNo, const TIndexKeyValue& key) const 
   return TDAValue::Null();
 }
 
+const TDBFData::TTagCache& TDBFData::GetTagCache(int columnNo, int tagNo) {
+  auto it = FTagCaches.find(tagNo);
+  if (it != FTagCaches.end()) return it->second;
+  TDBFIndexFile* index = FFile->IndexFile();
+  TTagCache cache;
+  cache.Index = std::make_unique<TVirtualDBFIndex>(columnNo);
+  index->WalkKeys(tagNo, [&](const std::uint8_t* key, int keyLength, std::int64_t recNo) {
+    const TIndexKeyValue decoded = index->DecodeKey(tagNo, key, keyLength);
+    if (decoded.Kind == TIndexKeyValue::kNull) return true;  // a NULL value matches nothing
+    TDAValue value = KeyAsSQLValue(columnNo, decoded);
+    if (value.IsNull())
+      cache.Untyped.push_back(recNo);
+    else
+      cache.Index->Add(std::move(value), recNo);
+    return true;
+  });
+  cache.Index->Build();
+  std::sort(cache.Untyped.begin(), cache.Untyped.end());
+  return FTagCaches.emplace(tagNo, std::move(cache)).first->second;
+}
+
 const TVirtualDBFIndex& TDBFData::GetLocalIndex(int columnNo) {
   if (FLocalIndexes.size() < FFields.size()) FLocalIndexes.resize(FFields.size());
   auto& slot = FLocalIndexes.at(std::size_t(columnNo));
@@ -169,22 +190,14 @@ void TDBFData::PrepareIndexedSearch(const TVirtualConstraint& filter) {
     // Keys are compared as the scan compares the column's values, so the list
     // holds every record a full scan would take (and the scan re-checks each).
     try {
-      filter.IndexedRecNos = index->FindRecords(tag, [&](const TIndexKeyValue& key) {
-        if (key.Kind == TIndexKeyValue::kNull || item.Value.IsNull()) return false;
-        const TDAValue value = KeyAsSQLValue(item.ColumnNo, key);
-        if (value.IsNull()) return true;  // a key without a typed value: let the scan decide
-        bool comparable = false;
-        const int c = CompareSQLValues(value, item.Value, comparable);
-        if (!comparable) return false;
-        switch (item.Operator) {
-          case voEqual: return c == 0;
-          case voGreater: return c > 0;
-          case voLess: return c < 0;
-          case voGreaterEqual: return c >= 0;
-          case voLessEqual: return c <= 0;
-        }
-        return false;
-      });
+      const TTagCache& cache = GetTagCache(item.ColumnNo, tag);
+      std::vector<std::int64_t> recs = cache.Index->Find(item.Operator, item.Value);
+      if (!item.Value.IsNull() && !cache.Untyped.empty()) {
+        recs.insert(recs.end(), cache.Untyped.begin(), cache.Untyped.end());
+        std::sort(recs.begin(), recs.end());
+      }
+      recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+      filter.IndexedRecNos = std::move(recs);
     } catch (const EDBFIndexError& e) {
       if (!IgnoreIndexErrors()) throw;
       TLog::Global().Debug("TDBFData.Open index not used: " + std::string(e.what()));
@@ -311,6 +324,7 @@ TDAValue TDBFData::GetSQLValue(int fieldNo) {
 void TDBFData::Close() {
   // In-memory indexes live while the file is open: another program may change it after.
   FLocalIndexes.clear();
+  FTagCaches.clear();
   FFile->Close();
 }
 

@@ -4,6 +4,7 @@
 // field values in the forms the engine receives (dates as "yyyy-mm-dd" texts,
 // booleans as 0/1, memos as text, binary as blobs).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,14 @@ class TDBFData {
   std::vector<bool> FIndexedFields;
   bool FIndexedFieldsKnown = false;
   std::vector<std::unique_ptr<TVirtualDBFIndex>> FLocalIndexes;  // by column, ikLocal
+  // The keys of a production-index tag, walked once per open and sorted in
+  // memory, so repeated lookups (the inner side of a join) cost a binary search.
+  struct TTagCache {
+    std::unique_ptr<TVirtualDBFIndex> Index;
+    std::vector<std::int64_t> Untyped;  // records whose key has no typed value: always checked
+  };
+  std::map<int, TTagCache> FTagCaches;  // by tag number
+  const TTagCache& GetTagCache(int columnNo, int tagNo);
 };
 
 // SQL ordering of two values: <0, 0, >0; `comparable` false when either is NULL.

@@ -153,6 +153,12 @@ TEST_F(IndexedFolder, IndexedScansEqualFullScansAndReadOnlyListedRecords) {
     EXPECT_EQ(Data("T")->RecordsRead() - before, c.Reads) << c.Where;
   }
   EXPECT_EQ(Query("SELECT NAME FROM T WHERE CITY = 'Paris'"), (std::vector<std::string>{"Ann", "Cid"}));
+
+  // A join probes the indexed table once per outer row: each probe reads one record.
+  const std::int64_t before = Data("T")->RecordsRead();
+  EXPECT_EQ(Query("SELECT a.ID, b.NAME FROM PLAIN a JOIN T b ON b.ID = a.ID WHERE a.CITY = 'Lyon'"),
+            (std::vector<std::string>{"2|Bob", "6|Fay"}));
+  EXPECT_EQ(Data("T")->RecordsRead() - before, 2);
 }
 
 TEST_F(IndexedFolder, LocalIndexesEqualFullScans) {
