@@ -172,6 +172,14 @@ void TXLSWriteBIFF::WriteGlobalEntry(const TBIFFRecord& e) {
   if (e.Id == 0x8002) return WriteBoundSheets();
   if (e.Id == 0x8005) return WriteSst();
   if (e.Id & 0x8000) return;  // a group the model does not hold
+  if (e.Id == brSUPBOOK && e.Data.size() == 4 && e.Data[2] == 0x01 && e.Data[3] == 0x04) {
+    // The workbook's own reference counts its sheets, which may have changed.
+    TBIFFRecord self = e;
+    const auto n = static_cast<std::uint16_t>(Book_.Manager().Sheets.size());
+    self.Data[0] = static_cast<std::uint8_t>(n);
+    self.Data[1] = static_cast<std::uint8_t>(n >> 8);
+    return WriteRaw(self);
+  }
   WriteRaw(e);
 }
 

@@ -9,6 +9,7 @@
 #include "workbook/BiffString.h"
 #include "workbook/XLSReadXLS.h"
 #include "workbook/XLSWriteXLS.h"
+#include "workbook/XlsPropertySets.h"
 
 namespace qv {
 
@@ -190,6 +191,8 @@ TByteBuffer XLSTemplateFile() {
 
   TCompoundFile cf;
   cf.Root().CreateStream("Workbook").Data = s.TakeData();
+  cf.Root().CreateStream("\x05SummaryInformation").Data = XlsTemplateSummaryInformation();
+  cf.Root().CreateStream("\x05" "DocumentSummaryInformation").Data = XlsTemplateDocumentSummaryInformation();
   return cf.SaveToBytes();
 }
 

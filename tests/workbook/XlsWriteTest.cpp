@@ -231,6 +231,17 @@ TEST(XlsWrite, IndependentReadersSeeTheValues) {
   const auto ole = test::OlefileList(file);
   ASSERT_EQ(ole.Status, 0) << ole.Output;
   EXPECT_NE(ole.Output.find("Workbook\t"), std::string::npos);
+  // The template's property sets, as olefile decodes them.
+  const auto props = test::RunCommand(std::string(test::kPython) +
+                                      " -c \"import sys, olefile\n"
+                                      "o = olefile.OleFileIO(sys.argv[1])\n"
+                                      "m = o.get_metadata()\n"
+                                      "print(repr(m.author), m.create_time, m.codepage, m.security, m.codepage_doc, m.version)\n"
+                                      "print(o.getproperties('\\x05DocumentSummaryInformation'))\n"
+                                      "\" '" + file + "'");
+  ASSERT_EQ(props.Status, 0) << props.Output;
+  EXPECT_NE(props.Output.find("b'            ' 2013-03-19 16:38:19 1252 0 1252 528490"), std::string::npos) << props.Output;
+  EXPECT_NE(props.Output.find("23: 528490, 11: False, 16: False, 19: False, 22: False"), std::string::npos) << props.Output;
 
   if (!std::filesystem::exists(test::kSoffice)) GTEST_SKIP() << "LibreOffice not installed";
   const auto csv = test::SofficeCsvUtf8(file, dir.Path.string());
