@@ -31,6 +31,9 @@ TDBFData::~TDBFData() = default;
 void TDBFData::Prepare() {
   if (FPrepared) return;
   FFile->Prepare();
+  // Key fields come from the production index, which opens with the file.
+  const bool openForKeys = !FFile->Active() && (FFile->TableFlags() & 0x01) != 0 && !FFile->GetIndexExt().empty();
+  if (openForKeys) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
   FFields.clear();
   int idx = 1;
   for (int i = 0; i < FFile->GetFieldCount(); ++i) {
@@ -38,6 +41,7 @@ void TDBFData::Prepare() {
     FFile->DescribeField(i, idx, desc);
     FFields.push_back(desc);
   }
+  if (openForKeys && CloseWhenUnused()) FFile->Close();
   FPrepared = true;
 }
 

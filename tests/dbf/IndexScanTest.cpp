@@ -117,6 +117,11 @@ TEST_F(IndexedFolder, TagsMarkKeyFieldsAndFillIndexMetadata) {
   Connect();
   std::int64_t affected = 0;
   auto rs = provider->GetMetaData("Indexes", {{"TABLE_NAME", "T"}});
+  // The virtual table declares the key fields.
+  ASSERT_NE(Data("T"), nullptr);
+  EXPECT_EQ(Data("T")->DeclarationSQL(),
+            "CREATE TABLE VT(ID BIGINT NOT NULL, NAME VARCHAR(10) NOT NULL, CITY VARCHAR(8) NOT NULL, "
+            "BORN DATE NOT NULL, PRIMARY KEY(ID, CITY, BORN))");
   std::vector<std::string> indexes;
   while (rs->Next()) indexes.push_back(rs->Value(3).s + ":" + std::to_string(rs->Value(4).i));
   // In the order of the tag directory, which sorts by name.
