@@ -204,6 +204,14 @@ TEST(XlsRead, DefaultPasswordWorkbookWrittenBackEncrypted) {
   EXPECT_EQ(back.Items(0)->GetAsString(0, 0), "hidden text");
   EXPECT_EQ(back.Items(0)->GetAsFloat(1, 0), 42.5);
 
+  // The name does not decide for ".xlsx": the signature does.
+  std::filesystem::copy_file(file, dir.File("really_xls.xlsx"));
+  TXLSBook byName;
+  byName.SetFilename(dir.File("really_xls.xlsx"));
+  byName.Read();
+  EXPECT_EQ(byName.Version(), xvExcel97);
+  EXPECT_EQ(byName.Items(0)->GetAsFloat(1, 0), 42.5);
+
   // Another password: the reader has none to try.
   TXLSBook other;
   other.SetVersion(xvExcel97);
@@ -270,6 +278,7 @@ TEST(XlsRead, MalformedInputGivesClearErrors) {
   } cases[] = {
       {"text_file", TByteBuffer{'h', 'e', 'l', 'l', 'o'}, false, "The file is not an Excel workbook"},
       {"empty_file", TByteBuffer{}, false, "The file is not an Excel workbook"},
+      {"zip_named_xls", TByteBuffer{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0}, false, "The file is not an Excel workbook"},
       {"biff2_file", TByteBuffer{0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00}, false, "Excel 2.1 files are not supported"},
       {"biff4_file", TByteBuffer{0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00}, false, "Excel 4.0 files are not supported"},
       {"biff5_workbook", biff5, true, "Excel 5.0/95 workbooks are not supported"},
