@@ -174,7 +174,23 @@ void TXLSReadBIFF::GlobalRecord(TBiffRecordReader& r, TBiffRecord& rec) {
     case brSST: {
       r.JoinContinues(rec);
       TBookSST& sst = Book_.Manager().SST;
-      for (const TBiffString& s : ReadBiffSst(rec)) sst.AppendRead(Utf16ToUtf8(s.Text));
+      for (const TBiffString& s : ReadBiffSst(rec)) {
+        std::unique_ptr<TXmlNode> rich;
+        if (!s.Runs.empty() || !s.ExtData.empty()) {
+          // Font runs and phonetic data travel with the entry for the writer.
+          rich = std::make_unique<TXmlNode>();
+          rich->Name = kBiffRichNode;
+          TByteBuffer runs;
+          for (const TBiffRichRun& run : s.Runs)
+            for (std::uint16_t v : {run.Position, run.Font}) {
+              runs.push_back(static_cast<std::uint8_t>(v));
+              runs.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+          rich->Attrs = {{"runs", BytesToHex(runs.data(), runs.size())},
+                         {"ext", BytesToHex(s.ExtData.data(), s.ExtData.size())}};
+        }
+        sst.AppendRead(Utf16ToUtf8(s.Text), std::move(rich));
+      }
       biff.Globals.push_back({bpStringTable, {}});
       return;
     }

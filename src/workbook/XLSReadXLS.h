@@ -25,6 +25,10 @@ constexpr std::uint16_t bpCells = 0x8105;
 // Key of a formula cell's attribute holding its BIFF records (FORMULA and the
 // ARRAY, SHRFMLA, TABLE and STRING records after it) in hexadecimal.
 constexpr const char* kBiffFormulaAttr = "biff8";
+// Name of the node a shared string read from an XLS file carries when it has
+// font runs or phonetic data: attributes "runs" (position and font, 16 bits
+// each) and "ext", in hexadecimal.
+constexpr const char* kBiffRichNode = "biff8-si";
 
 class TXLSReadBIFF {
  public:

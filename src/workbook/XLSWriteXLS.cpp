@@ -223,6 +223,13 @@ void TXLSWriteBIFF::WriteSst() {
       slots[i].Free = true;
     else
       slots[i].String.Text = Utf8ToUtf16(e->Text);
+    if (e && e->Rich && e->Rich->Name == kBiffRichNode) {
+      const TByteBuffer runs = HexToBytes(AttrOr(e->Rich->Attrs, "runs"));
+      for (std::size_t k = 0; k + 4 <= runs.size(); k += 4)
+        slots[i].String.Runs.push_back({static_cast<std::uint16_t>(runs[k] | runs[k + 1] << 8),
+                                        static_cast<std::uint16_t>(runs[k + 2] | runs[k + 3] << 8)});
+      slots[i].String.ExtData = HexToBytes(AttrOr(e->Rich->Attrs, "ext"));
+    }
   }
   WriteBiffSst(S_, slots);
 }

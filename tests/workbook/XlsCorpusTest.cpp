@@ -140,6 +140,23 @@ std::map<std::string, std::string> KeptStreams(TXLSBook& book) {
   return m;
 }
 
+// The shared strings with their font runs and phonetic data.
+std::string SstSignature(TXLSBook& book, int& rich) {
+  std::string sig;
+  const TBookSST& sst = book.Manager().SST;
+  for (std::uint32_t i = 0; i < sst.Count(); ++i) {
+    const TSSTEntry* e = sst.Entry(i);
+    if (!e) continue;
+    sig += e->Text + "\x01";
+    if (e->Rich) {
+      ++rich;
+      for (const auto& a : e->Rich->Attrs) sig += a.first + "=" + a.second + ";";
+    }
+    sig += "\n";
+  }
+  return sig;
+}
+
 TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
   const std::string corpus = test::SharedDir() + "/corpus-workbooks";
   if (!std::filesystem::exists(corpus + "/MANIFEST.md")) GTEST_SKIP() << "corpus not present";
@@ -148,7 +165,7 @@ TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
   const auto files = CorpusFiles(corpus, dir.Path.string());
   ASSERT_GE(files.size(), 60u);
   std::string list;
-  int opened = 0, refused = 0, n = 0;
+  int opened = 0, refused = 0, n = 0, richStrings = 0;
   for (const auto& f : files) {
     SCOPED_TRACE(f.Rel);
     const std::string src = corpus + "/" + f.Rel;
@@ -169,6 +186,7 @@ TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
     const std::string first = DumpBookJson(book);
     test::WriteWhole(dir.File(tag + ".jsonl"), first);
     const auto kept = KeptStreams(book);
+    const std::string strings = SstSignature(book, richStrings);
     const std::string saved = dir.File(tag + ".xls");
     try {
       WriteXLSBook(book, saved);
@@ -185,11 +203,14 @@ TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
     }
     EXPECT_EQ(DumpBookJson(again), first);
     EXPECT_TRUE(KeptStreams(again) == kept) << "other streams changed";
+    int ignored = 0;
+    EXPECT_TRUE(SstSignature(again, ignored) == strings) << "shared strings or their runs changed";
     EXPECT_EQ(again.BIFF()->Password, book.BIFF()->Password);
     // xlrd reads unencrypted saves; the values are compared with expected/.
     if (f.ExpectOpen) list += f.Rel + "\t" + dir.File(tag + ".jsonl") + "\t" + (f.Encrypted ? "" : saved) + "\n";
   }
   EXPECT_GE(opened, 50);
+  EXPECT_GT(richStrings, 20);
   std::printf("corpus: %d opened, %d refused with a clear error\n", opened, refused);
   test::WriteWhole(dir.File("list.txt"), list);
   test::WriteWhole(dir.File("compare.py"), kCompareScript);
