@@ -216,5 +216,32 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
   EXPECT_EQ(r.Output.find("BAD"), std::string::npos) << r.Output.substr(0, 4000);
 }
 
+TEST(XlsxCorpus, LibreOfficeOpensTheSavedFiles) {
+  const std::string root = test::SharedDir() + "/corpus-workbooks";
+  if (!test::fs::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!test::fs::exists(test::kSoffice)) GTEST_SKIP() << "soffice missing";
+  test::TTempDir tmp;
+  // Every fourth file, converted by one LibreOffice run.
+  const std::vector<std::string> files = CorpusFiles(root);
+  std::vector<std::string> saved;
+  std::string args;
+  for (std::size_t i = 0; i < files.size(); i += 4) {
+    TXLSBook book;
+    book.SetFilename(files[i]);
+    ASSERT_NO_THROW(book.Read()) << files[i];
+    const std::string out = tmp.File("s" + std::to_string(i) + test::fs::path(files[i]).extension().string());
+    book.SetFilename(out);
+    book.Write();
+    saved.push_back(out);
+    args += " '" + out + "'";
+  }
+  const test::TCommandResult r =
+      test::RunCommand(std::string("timeout 900 ") + test::kSoffice + " -env:UserInstallation=file://" + tmp.Path.string() +
+                       "/lo_profile --headless --convert-to csv --outdir '" + tmp.Path.string() + "/csv'" + args);
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  for (const auto& s : saved)
+    EXPECT_TRUE(test::fs::exists(tmp.Path / "csv" / (test::fs::path(s).stem().string() + ".csv"))) << s << "\n" << r.Output;
+}
+
 }  // namespace
 }  // namespace qv
