@@ -1,0 +1,41 @@
+#pragma once
+// The row-writer contract between the converter and a destination: the
+// converter opens the writer, sets each row's values by column position as
+// texts, emits the row, and closes the writer after the last one.
+#include <string>
+#include <vector>
+
+#include "app/RttiUtil.h"
+#include "convert/DateFormatParser.h"
+
+namespace qv {
+
+class TTableStruct;
+
+class TDataWriter : public TObject {
+ public:
+  // The destination column names in output order; their number is the
+  // writer's column count.
+  virtual const std::vector<std::string>& Fields() const = 0;
+  // Opens the destination and writes what precedes the rows.
+  virtual void BeforeWork() {}
+  // Writes what follows the rows and closes the destination.
+  virtual void AfterWork() {}
+  virtual void NewRecord() {}
+  // Column index is zero-based.
+  virtual void SetValue(int /*index*/, const std::string& /*value*/) {}
+  virtual void Write() {}
+  virtual bool HasRawRow() const { return false; }
+  virtual void RawRow(std::string& text) { text.clear(); }
+  virtual void Description(std::string& text) { text.clear(); }
+  virtual bool NeedsSourceTableStruct() const { return true; }
+  virtual void InitBySourceTableStruct(TTableStruct* /*tableStruct*/) {}
+  virtual bool NeedsSourceSample() const { return false; }
+  virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+
+  // "DataWriter class " + class name + "\r\n" + " Desc: " + Description.
+  void Describe(std::string& text);
+  int FieldCount() const { return int(Fields().size()); }
+};
+
+}  // namespace qv
