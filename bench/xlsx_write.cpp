@@ -60,4 +60,34 @@ void BM_XlsxWriteMillionRows(benchmark::State& state) {
 
 BENCHMARK(BM_XlsxWriteMillionRows)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Reading the same sheet back (streamed through the XML parser).
+void BM_XlsxReadMillionRows(benchmark::State& state) {
+  const std::string file = (std::filesystem::temp_directory_path() / "qv_bench_xlsx_read.xlsx").string();
+  {
+    qv::TXLSBook book;
+    qv::TXLSWorksheet& s = *book.Items(0);
+    for (int r = 0; r < kRows; ++r) {
+      s.SetAsFloat(0, r, r);
+      s.SetAsFloat(1, r, r * 0.25);
+      s.SetAsFloat(2, r, (r % 1000) * 1.5 - 300);
+      s.SetAsFloat(3, r, r / 7.0);
+      for (int c = 4; c < kCols; ++c) s.SetAsString(c, r, "text " + std::to_string((r * c) % 2000));
+    }
+    book.SetFilename(file);
+    book.Write();
+  }
+  for (auto _ : state) {
+    qv::TXLSBook book;
+    book.SetFilename(file);
+    book.Read();
+    state.counters["cells"] = static_cast<double>(book.Items(0)->Data().Cells.CellCount());
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_RSS_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  std::filesystem::remove(file);
+}
+
+BENCHMARK(BM_XlsxReadMillionRows)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
