@@ -316,7 +316,7 @@ TDAValue TDBFData::GetSQLValue(int fieldNo) {
       return TDAValue::Text(FValue.Text);
     case dtMemo:
       // Memo bytes arrive in the system ANSI code page.
-      return TDAValue::Text(CodePageToUtf8(FValue.Text, SystemAnsiCodePage()));
+      return TDAValue::Text(TDBFEncoding::Get(SystemAnsiCodePage()).Decode(FValue.Text));
     case dtBlob:
     case dtVarBytes:
       return TDAValue::Blob(FValue.Text);

@@ -100,18 +100,6 @@ std::string Expected(const qvtest::Json& v, char type, qv::TFieldType readerType
   }
 }
 
-// Where the SQL path of the DBF engine and the dump tool disagree today: the
-// memo byte 0x81 (undefined in the table's code page 1252) comes through SQL as
-// U+FFFD and from the dump tool as U+0081. Reported to the DBF engine's owner.
-struct KnownDifference { const char* file; std::size_t row; const char* field; };
-const KnownDifference kKnownDifferences[] = {{"infused_dbf/spec/fixtures/dbase_f5.dbf", 511, "OBSE"}};
-
-bool IsKnownDifference(const std::string& file, std::size_t row, const std::string& field) {
-  for (const auto& k : kKnownDifferences)
-    if (file == k.file && row == k.row && field == k.field) return true;
-  return false;
-}
-
 class CorpusReader : public ::testing::TestWithParam<const char*> {};
 
 }  // namespace
@@ -167,7 +155,6 @@ TEST_P(CorpusReader, SameValuesAsTheDumpTool) {
       std::string got;
       reader.FieldValue(i, got);
       const std::string want = Expected(values.A.at(k), dumpFields[k].second, reader.Query()->Field(i).DataType());
-      if (got != want && IsKnownDifference(GetParam(), row, dumpFields[k].first)) continue;
       if (got != want && ++mismatches <= 5)
         ADD_FAILURE() << "row " << row << " field " << dumpFields[k].first << ": got \"" << got << "\" want \""
                       << want << "\"";
