@@ -78,9 +78,18 @@ TPartColumnDataReader* TPartColumnDataReaderAdapter::GetReader(TDataReader* read
 }
 
 std::int64_t TPartRowDataReader::RecordCount() {
-  const std::int64_t rest = In().RecordCount() + 1 - Start;
+  const std::int64_t inner = In().RecordCount();
+  if (inner < 0) return -1;
+  const std::int64_t rest = inner + 1 - Start;
   const std::int64_t n = rest < Count ? rest : Count;
   return n < 0 ? 0 : n;
+}
+
+bool TPartRowDataReader::HasNext() {
+  // Without a known count the converter does not position the reader; the
+  // skipped rows must still never be delivered.
+  while (RowIndex() < 1 && In().HasNext()) In().Next();
+  return In().HasNext() && RowIndex() >= 1 && RowIndex() <= Count;
 }
 
 }  // namespace qv

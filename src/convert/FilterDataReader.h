@@ -79,9 +79,9 @@ class TPartColumnDataReaderAdapter {
   std::unique_ptr<TPartColumnDataReader> Reader_;
 };
 
-// Delivers Count inner rows from the one-based inner row Start. HasNext stays
-// the inner reader's: the converter stops by comparing RowIndex with
-// RecordCount.
+// Delivers Count inner rows from the one-based inner row Start. The converter
+// stops by comparing RowIndex with RecordCount; HasNext also ends the range
+// itself, so a source whose row count is unknown still gets exactly its range.
 class TPartRowDataReader : public TFilterDataReader {
  public:
   TPartRowDataReader() = default;
@@ -91,10 +91,14 @@ class TPartRowDataReader : public TFilterDataReader {
   std::int64_t Start = 1;
   std::int64_t Count = 0;
 
-  // min(inner RecordCount + 1 - Start, Count), never below 0.
+  // min(inner RecordCount + 1 - Start, Count), never below 0; -1 while the
+  // inner count is unknown.
   std::int64_t RecordCount() override;
   std::int64_t RowIndex() const override { return In().RowIndex() - Start + 1; }
   void GotoIndex(std::int64_t index) override { In().GotoIndex(index + Start - 1); }
+  // Skips the rows before Start when nobody positioned the reader, and is
+  // false past the Count-th row.
+  bool HasNext() override;
 };
 
 }  // namespace qv
