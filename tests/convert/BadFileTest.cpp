@@ -75,8 +75,16 @@ TEST(BadFile, TableRowsGoToTheLowerCasedTableFileQuotedAndFlattened) {
   bad.Finish();
   reader.Close();
   EXPECT_FALSE(bad.IsOpen());
-  EXPECT_EQ(ReadAll(home.BadFolder() + "/orders_bad.csv"),
-            kBom + "\"2\",\"say \"\"hi\"\" bye\"\r\n\"3\",\"a,bc\"\r\n");
+  const std::string file = home.BadFolder() + "/orders_bad.csv";
+  EXPECT_EQ(ReadAll(file), kBom + "\"2\",\"say \"\"hi\"\" bye\"\r\n\"3\",\"a,bc\"\r\n");
+
+  // An independent CSV reader sees the same rows.
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string out = dir.File("rows.txt");
+  const std::string cmd = "/usr/bin/python3 -c \"import csv,sys; f=open(sys.argv[1], encoding='utf-8-sig', newline='');"
+                          " open(sys.argv[2],'w').write(repr(list(csv.reader(f))))\" '" + file + "' '" + out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadAll(out), "[['2', 'say \"hi\" bye'], ['3', 'a,bc']]");
 }
 
 TEST(BadFile, HeaderWhenTheReaderHasOneAndOldFileKeptAsBak) {
