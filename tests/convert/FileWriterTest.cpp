@@ -55,6 +55,7 @@ TEST(FileWriterName, SettingANameUsesTheLocalClock) {
 
 TEST(FlatFileWriter, EncodingsGiveTheirMarkAndCodeUnits) {
   TempDir dir;
+  const int savedAnsi = qv::SystemAnsiCodePage();
   qv::SetSystemAnsiCodePage(1252);
   struct Case { const char* encoding; std::string bytes; };
   const Case cases[] = {
@@ -73,6 +74,7 @@ TEST(FlatFileWriter, EncodingsGiveTheirMarkAndCodeUnits) {
     w.AfterWork();
     EXPECT_EQ(ReadAll(w.FileName), c.bytes) << c.encoding;
   }
+  qv::SetSystemAnsiCodePage(savedAnsi);
 }
 
 TEST(FlatFileWriter, CreatesFoldersAndKeepsTheOldFileAsBak) {
