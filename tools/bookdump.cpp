@@ -1,6 +1,7 @@
 // quorvane-bookdump: prints a workbook as our reader sees it, as JSON Lines.
 //
 //   quorvane-bookdump FILE [--save-as OUT]
+//   quorvane-bookdump FILE --records [--hex]
 //
 // Line 1: {"format": "xlsx"|"xls", "sheets": [names in order]}. Then per sheet
 // one object {"sheet": name, "dimensions": {"first_row", "last_row",
@@ -10,11 +11,14 @@
 // "e" error text, "blank" (value null), "f" formula ([col, "f", cached value,
 // formula text]). With --save-as the workbook is written back through our
 // writer; the output's extension must name the format that was read.
+// With --records an XLS file is printed instead as its compound-file directory
+// and the BIFF records of its workbook stream (--hex adds the data bytes).
 // A file that cannot be read or written prints the error on stderr, exit 1.
 #include <iostream>
 #include <string>
 
 #include "platform/TextUtil.h"
+#include "workbook/BiffDump.h"
 #include "workbook/BookDump.h"
 #include "workbook/XLSReadXLS.h"
 
@@ -32,20 +36,29 @@ bool IsXlsxName(const std::string& name) {
 
 int main(int argc, char** argv) {
   std::string file, saveAs;
+  bool records = false, hex = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--save-as" && i + 1 < argc) saveAs = argv[++i];
+    else if (a == "--records") records = true;
+    else if (a == "--hex") hex = true;
     else if (file.empty() && a.rfind("--", 0) != 0) file = a;
     else {
-      std::cerr << "usage: quorvane-bookdump FILE [--save-as OUT]\n";
+      std::cerr << "usage: quorvane-bookdump FILE [--save-as OUT | --records [--hex]]\n";
       return 2;
     }
   }
   if (file.empty()) {
-    std::cerr << "usage: quorvane-bookdump FILE [--save-as OUT]\n";
+    std::cerr << "usage: quorvane-bookdump FILE [--save-as OUT | --records [--hex]]\n";
     return 2;
   }
   try {
+    if (records) {
+      TBiffDumpOptions options;
+      options.Hex = hex;
+      DumpXlsFile(file, std::cout, options);
+      return 0;
+    }
     InstallXLSFormatHooks();
     TXLSBook book;
     book.SetFilename(file);

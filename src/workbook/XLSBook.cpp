@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
+#include "workbook/XLSReadXLS.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/ZipReader.h"
@@ -222,7 +223,7 @@ TXLSVariant TXLSWorksheet::GetAsVariant(int col, int row) const {
 // ---------------------------------------------------------------- workbook
 
 TXLSFormatHooks& TXLSBook::FormatHooks() {
-  static TXLSFormatHooks hooks;
+  static TXLSFormatHooks hooks = DefaultXLSFormatHooks();
   return hooks;
 }
 

@@ -301,11 +301,14 @@ void ReadXLSBook(TXLSBook& book, const std::string& fileName) {
   book.RebuildSheets();
 }
 
-void InstallXLSFormatHooks() {
-  TXLSFormatHooks& h = TXLSBook::FormatHooks();
+TXLSFormatHooks DefaultXLSFormatHooks() {
+  TXLSFormatHooks h;
   h.ReadBiffFile = [](TXLSBook& book, const std::string& fileName) { TXLSReadBIFF(book).ReadFile(fileName); };
   h.WriteBiff = [](TXLSBook& book) { WriteXLSBook(book, book.Filename()); };
   h.LoadTemplate = [](TXLSBook& book) { LoadXLSTemplate(book); };
+  return h;
 }
+
+void InstallXLSFormatHooks() { TXLSBook::FormatHooks() = DefaultXLSFormatHooks(); }
 
 }  // namespace qv

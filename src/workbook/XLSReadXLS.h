@@ -61,7 +61,10 @@ class TXLSReadBIFF {
 // Sets the book to xvExcel97, clears it and reads the file; the sheet wrappers
 // are rebuilt.
 void ReadXLSBook(TXLSBook& book, const std::string& fileName);
-// Lets TXLSBook read and write XLS files (Read, Write and the xvExcel97 template).
+// The hooks that let TXLSBook read and write XLS files (Read, Write and the
+// xvExcel97 template); TXLSBook starts with them.
+TXLSFormatHooks DefaultXLSFormatHooks();
+// Sets them again (after a caller replaced them).
 void InstallXLSFormatHooks();
 
 // Hexadecimal text of bytes and back (formula records kept in the model).
