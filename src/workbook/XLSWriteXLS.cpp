@@ -172,6 +172,17 @@ void TXLSWriteBIFF::WriteGlobalEntry(const TBIFFRecord& e) {
   if (e.Id == 0x8002) return WriteBoundSheets();
   if (e.Id == 0x8005) return WriteSst();
   if (e.Id & 0x8000) return;  // a group the model does not hold
+  if (e.Id == brWINDOW1 && e.Data.size() >= 14) {
+    // Active and first visible tab must name sheets that are still there.
+    TBIFFRecord w = e;
+    const int last = std::max(0, static_cast<int>(Book_.Manager().Sheets.size()) - 1);
+    for (std::size_t at : {std::size_t{10}, std::size_t{12}}) {
+      const int tab = std::min(w.Data[at] | w.Data[at + 1] << 8, last);
+      w.Data[at] = static_cast<std::uint8_t>(tab);
+      w.Data[at + 1] = static_cast<std::uint8_t>(tab >> 8);
+    }
+    return WriteRaw(w);
+  }
   if (e.Id == brSUPBOOK && e.Data.size() == 4 && e.Data[2] == 0x01 && e.Data[3] == 0x04) {
     // The workbook's own reference counts its sheets, which may have changed.
     TBIFFRecord self = e;

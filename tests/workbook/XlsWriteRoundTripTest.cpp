@@ -98,6 +98,22 @@ TEST(XlsWriteRoundTrip, LibreOfficeWorkbookSheetReplacedAndAdded) {
   book.SetFilename(out);
   book.Write();
 
+  // With the last sheets gone, the remembered active tab still names a sheet.
+  {
+    TXLSBook small;
+    small.SetFilename(out);
+    small.Read();
+    for (auto& g : small.BIFF()->Globals)
+      if (g.Id == brWINDOW1) g.Data[10] = 3;  // the last of four sheets active
+    small.Delete(1, 3);
+    small.SetFilename(d + "/small.xls");
+    small.Write();
+    for (const auto& rec : test::XlsRecords(d + "/small.xls")) {
+      if (rec.Id == brWINDOW1) {
+        EXPECT_EQ(rec.Data[10] | rec.Data[11] << 8, 0);
+      }
+    }
+  }
   // Other streams byte for byte.
   TCompoundFile a, b;
   a.LoadFromFile(original);
