@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by every subsystem.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,11 @@ std::size_t Utf16Length(const std::string& utf8);
 // The longest prefix of a UTF-8 text whose UTF-16 length is at most `units`,
 // never splitting a character.
 std::string Utf16Prefix(const std::string& utf8, std::size_t units);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+// UTF-8 <-> UTF-16 for names and strings of the binary formats. Invalid UTF-8
+// bytes and lone surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& utf8);
+std::string Utf16ToUtf8(const std::u16string& utf16);
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 
@@ -22,11 +23,6 @@ class ECompoundFileError : public Exception {
 
 using TByteBuffer = std::vector<std::uint8_t>;
 using TClsid = std::array<std::uint8_t, 16>;
-
-// UTF-8 <-> UTF-16 for names and strings of the binary formats. Invalid UTF-8
-// bytes and lone surrogates become U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& utf8);
-std::string Utf16ToUtf8(const std::u16string& utf16);
 
 // The container's order of sibling names: shorter UTF-16 name first, then code
 // unit by code unit after upper-casing. Returns <0, 0 or >0.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/TextUtil.h"
 #include <vector>
 
 namespace qvtest {
@@ -49,23 +51,6 @@ class JsonParser {
     if (Peek() != c) throw std::runtime_error(std::string("expected ") + c);
     ++P;
   }
-  static void PutUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   std::string Str() {
     Expect('"');
     std::string out;
@@ -90,7 +75,7 @@ class JsonParser {
             P += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
           }
-          PutUtf8(out, cp);
+          qv::AppendUtf8(out, cp);
           break;
         }
         default: out += c;
