@@ -138,6 +138,24 @@ TEST(XlsWrite, EmptySheetAndCellRecordChoices) {
   EXPECT_EQ(test::HexOf(find(sheets[2], brDIMENSIONS).at(0).Data), "0000000004000000000006000000");
 }
 
+TEST(XlsWrite, ThousandStringsSplitIntoContinueRecordsWithExtSst) {
+  test::TTempDir dir;
+  auto book = NewXlsBook({"S"});
+  for (int i = 0; i < 1000; ++i) book->Items(0)->SetAsString(0, i, "distinct string number " + std::to_string(i));
+  book->SetFilename(dir.File("sst.xls"));
+  book->Write();
+  const auto recs = test::XlsRecords(dir.File("sst.xls"));
+  std::size_t sst = 0;
+  while (sst < recs.size() && recs[sst].Id != brSST) ++sst;
+  ASSERT_LT(sst, recs.size());
+  std::size_t k = sst + 1;
+  for (; k < recs.size() && recs[k].Id == brCONTINUE; ++k) EXPECT_LE(recs[k].Data.size(), 8224u);
+  EXPECT_GE(k - sst - 1, 2u);
+  ASSERT_EQ(recs[k].Id, brEXTSST);
+  EXPECT_EQ(recs[k].Data[0] | recs[k].Data[1] << 8, 8);
+  EXPECT_EQ(recs[k].Data.size(), 2u + 8u * 125u);
+}
+
 TEST(XlsWrite, RowsBeyondTheSheetLimitAreRefused) {
   test::TTempDir dir;
   auto book = NewXlsBook({"Big"});
