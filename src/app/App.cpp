@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/GlobalStore.h"
 #include "convert/ConvertFormatClasses.h"
+#include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBLogon.h"
@@ -144,8 +145,11 @@ void TDBConvertApp::InitDatabases() {
   if (!SourceDBType.empty()) SourceDBFactory = std::make_unique<TDBObjectFactory>(SourceDBType);
   if (!SameDatabase() && !TargetDBType.empty())
     TargetDBFactoryOwned = std::make_unique<TDBObjectFactory>(TargetDBType);
-  // The conversion factories arrive with the conversion engine.
   TargetDBFactory = SameDatabase() ? SourceDBFactory.get() : TargetDBFactoryOwned.get();
+  SourceConvertFactory =
+      std::make_unique<TDBConvertObjectFactory>(SourceDBFactory ? &SourceDBFactory->Connection() : nullptr);
+  TargetConvertFactory =
+      std::make_unique<TDBConvertObjectFactory>(TargetDBFactory ? &TargetDBFactory->Connection() : nullptr);
   GSourceDBFactory = SourceDBFactory.get();
   GTargetDBFactory = TargetDBFactory;
   GSourceConvertFactory = SourceConvertFactory.get();

@@ -1,0 +1,264 @@
+#include "convert/ExcelWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Log.h"
+#include "platform/Exception.h"
+#include "platform/RegionalSettings.h"
+#include "platform/TextUtil.h"
+#include "workbook/XLSBook.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxCellChars = 32767;
+constexpr int kMaxSheetNameChars = 28;
+constexpr int kMaxSheetNameLength = 31;  // what the workbook keeps
+
+bool FileExists(const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(name, ec);
+}
+
+}  // namespace
+
+bool IsXlsxFile(const std::string& fileName) {
+  const auto dot = fileName.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = fileName.substr(dot);
+  return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm";
+}
+
+// --- TExcelWriter -----------------------------------------------------------
+
+void TExcelWriter::SetSheetName(const std::string& name) {
+  SheetName = Utf16Prefix(name, kMaxSheetNameChars);
+  BaseSheetName = SheetName;
+  SheetCounter = 1;
+}
+
+void TExcelWriter::BackupFile(bool replaceExistFile) {
+  if (!FileExists(FileName)) return;
+  const std::string bak = FileName + ".bak";
+  std::error_code ec;
+  if (FileExists(bak) && !fs::remove(bak, ec))
+    throw Exception("Cannot delete \"" + bak + "\": " + ec.message());
+  if (replaceExistFile) {
+    fs::rename(FileName, bak, ec);
+    if (ec) throw Exception("Cannot rename \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
+  } else {
+    fs::copy_file(FileName, bak, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw Exception("Cannot copy \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
+  }
+  TLog::Global().Debug("TExcelWriter.BackupFile " + bak);
+}
+
+void TExcelWriter::CheckColumnCount() {
+  const auto dot = FileName.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : LowerCase(FileName.substr(dot));
+  if (ext == ".xls" && FieldNames.size() > 255)
+    throw Exception("Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
+}
+
+void TExcelWriter::BeforeWork() {
+  TLog::Global().Debug("TExcelWriter.BeforeWork " + FileName);
+  ForceFileFolder(FileName);
+  NeedNewSheet = true;
+  CheckColumnCount();
+  // A sheet never holds more rows than its format allows, whatever was asked:
+  // the rest continues on the next sheet instead of failing the save.
+  const int formatMax = IsXlsxFile(FileName) ? kXlsxMaxRows : kXlsMaxRows;
+  if (RecordsPerSheet <= 0 || RecordsPerSheet > formatMax) RecordsPerSheet = formatMax;
+  HasFieldTypes = !SourceFieldTypes.empty();
+  IsNewFile = !FileExists(FileName);
+  OpenWorkbook();
+  if (IsNewFile) {
+    DeleteAllSheets();
+    AddSheet();
+    NeedNewSheet = false;
+  } else if (LowerCase(SaveType) == "replace") {
+    DeleteSheet();
+    AddSheet();
+    NeedNewSheet = false;
+  } else {
+    NeedNewSheet = false;
+    AppendToSheet();
+  }
+  SelectSheet();
+}
+
+void TExcelWriter::SetValue(int index, const std::string& value) {
+  if (NeedNewSheet) {
+    NextSheet();
+    NeedNewSheet = false;
+  }
+  WriteCell(index, value);
+}
+
+void TExcelWriter::Write() {
+  AfterRow();
+  ++RowsInSheet;
+  // At or past the limit (an appended sheet may start fuller than the limit).
+  if (RowsInSheet >= RecordsPerSheet) NeedNewSheet = true;
+}
+
+void TExcelWriter::AfterWork() { SaveWorkbook(); }
+
+void TExcelWriter::NextSheet() {
+  ++SheetCounter;
+  const std::string suffix = "_" + std::to_string(SheetCounter);
+  // The base gives way so the numbered name stays within the workbook's limit
+  // and never collides with an earlier sheet by being cut.
+  SheetName = Utf16Prefix(BaseSheetName, std::size_t(kMaxSheetNameLength) - suffix.size()) + suffix;
+  TLog::Global().Debug("TExcelWriter.NextSheet " + SheetName);
+  DeleteSheet();
+  AddSheet();
+  SelectSheet();
+}
+
+bool TExcelWriter::ReadNumber(const std::string& text, double& value) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  const char sep = RegionalSettings().DecimalSeparator;
+  std::string s;
+  s.reserve(t.size());
+  for (char c : t) {
+    if (c == sep) {
+      s += '.';
+    } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E') {
+      s += c;
+    } else {
+      return false;  // letters, hex, "inf", a second kind of separator
+    }
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool TExcelWriter::IsNumericColumn(int index) const {
+  if (!HasFieldTypes || index < 0 || index >= int(SourceFieldNames.size())) return false;
+  const auto it = SourceFieldTypes.find(SourceFieldNames[std::size_t(index)]);
+  return it != SourceFieldTypes.end() && IsNumericFieldType(it->second);
+}
+
+// --- TDirectExcelWriter -----------------------------------------------------
+
+TDirectExcelWriter::TDirectExcelWriter() = default;
+TDirectExcelWriter::~TDirectExcelWriter() = default;
+
+void TDirectExcelWriter::OpenWorkbook() {
+  Workbook = std::make_unique<TXLSBook>();
+  Workbook->SetDirectRead(false);
+  Workbook->SetDirectWrite(false);
+  Workbook->SetFilename(FileName);
+  Workbook->SetVersion(IsXlsxFile(FileName) ? xvExcel2007 : xvExcel97);
+  if (FileExists(FileName)) Workbook->Read();
+}
+
+void TDirectExcelWriter::RefreshSheetNames() {
+  SheetNames.clear();
+  for (int i = 0; i < Workbook->Count(); ++i) SheetNames.push_back(Workbook->Items(i)->Name());
+}
+
+int TDirectExcelWriter::IndexOfSheet(const std::string& name) const {
+  for (std::size_t i = 0; i < SheetNames.size(); ++i)
+    if (SameText(SheetNames[i], name)) return int(i);
+  return -1;
+}
+
+void TDirectExcelWriter::DeleteAllSheets() {
+  for (int i = Workbook->Count() - 1; i >= 0; --i) Workbook->Delete(i, 1);
+  SheetNames.clear();
+}
+
+void TDirectExcelWriter::DeleteSheet() {
+  RefreshSheetNames();
+  const int i = IndexOfSheet(SheetName);
+  if (i < 0) return;
+  Workbook->Delete(i, 1);
+  RefreshSheetNames();
+}
+
+void TDirectExcelWriter::AddSheet() {
+  RefreshSheetNames();
+  // Before the last sheet, so a workbook's trailing sheet stays last.
+  const int pos = SheetNames.empty() ? 0 : int(SheetNames.size()) - 1;
+  Workbook->Insert(pos, 1);
+  Workbook->Items(pos)->SetName(SheetName);
+  RefreshSheetNames();
+  RowsInSheet = 0;
+}
+
+void TDirectExcelWriter::AppendToSheet() {
+  RefreshSheetNames();
+  TXLSWorksheet* sheet = Workbook->SheetByName(SheetName);
+  if (!sheet) {
+    // Nothing to continue: start the sheet as a replace would.
+    AddSheet();
+    return;
+  }
+  sheet->CalcDimensions();
+  RowsInSheet = sheet->LastRow() < 0 ? 0 : sheet->LastRow() + 1;
+  if (RowsInSheet >= RecordsPerSheet) NeedNewSheet = true;
+}
+
+void TDirectExcelWriter::SelectSheet() {
+  SheetIndex = IndexOfSheet(SheetName);
+  if (SheetIndex < 0) SheetIndex = IndexOfSheet(Utf16Prefix(SheetName, kMaxSheetNameLength));
+  if (SheetIndex < 0) throw Exception("Sheet \"" + SheetName + "\" could not be created in " + FileName);
+  if (RowsInSheet == 0) WriteHeaderRow();
+}
+
+void TDirectExcelWriter::WriteHeaderRow() {
+  TXLSWorksheet* sheet = Workbook->Items(SheetIndex);
+  for (std::size_t c = 0; c < FieldNames.size(); ++c) sheet->SetAsString(int(c), 0, FieldNames[c]);
+  RowsInSheet = 1;
+}
+
+void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
+  TXLSWorksheet* sheet = Workbook->Items(SheetIndex);
+  if (IsNumericColumn(index)) {
+    double v = 0;
+    if (ReadNumber(text, v)) sheet->SetAsFloat(index, RowsInSheet, v);
+    return;
+  }
+  sheet->SetAsString(index, RowsInSheet, Utf16Length(text) > kMaxCellChars ? Utf16Prefix(text, kMaxCellChars) : text);
+}
+
+void TDirectExcelWriter::SaveWorkbook() {
+  if (!Workbook) return;
+  TLog::Global().Debug("TDirectExcelWriter.SaveWorkbook " + FileName);
+  // Written beside the target and moved over it, so a failed save never
+  // leaves a half-written workbook in place of the old one.
+  const std::string temp = FileName + ".tmp";
+  Workbook->SetFilename(temp);
+  try {
+    Workbook->Write();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    Workbook.reset();
+    throw;
+  }
+  Workbook.reset();
+  std::error_code ec;
+  fs::rename(temp, FileName, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove(temp, ec);
+    throw Exception("Cannot write \"" + FileName + "\": " + why);
+  }
+}
+
+}  // namespace qv

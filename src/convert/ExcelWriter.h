@@ -1,0 +1,97 @@
+#pragma once
+// The row writer that puts converted rows into one sheet of an XLS or XLSX
+// workbook. Rows are kept in the workbook object and the file is written once,
+// after the last row; a conversion that stops earlier leaves the file alone.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/FileWriter.h"
+
+namespace qv {
+
+class TXLSBook;
+
+// True when the extension (from the last dot) is exactly ".xlsx", ".xlsb" or
+// ".xlsm"; every other name, those in capitals included, is an XLS file.
+bool IsXlsxFile(const std::string& fileName);
+
+// The most rows a sheet of each format holds.
+constexpr int kXlsMaxRows = 65536;
+constexpr int kXlsxMaxRows = 1048576;
+
+class TExcelWriter : public TFileWriter {
+ public:
+  std::string BaseSheetName;
+  int SheetCounter = 1;
+  std::string SheetName;
+  int RecordsPerSheet = 0;  // header row included; <= 0: the format's maximum
+  std::string SaveType;
+  bool IsNewFile = false;
+  bool NeedNewSheet = false;
+  bool HasFieldTypes = false;
+  int RowsInSheet = 0;      // header row included
+
+  void BeforeWork() override;
+  void AfterWork() override;
+  void SetValue(int index, const std::string& value) override;
+  void Write() override;
+
+  virtual void AppendToSheet() = 0;
+  virtual void DeleteSheet() = 0;
+  virtual void AddSheet() = 0;
+  virtual void DeleteAllSheets() {}
+  virtual void SelectSheet() = 0;
+  virtual void WriteCell(int index, const std::string& text) = 0;
+  virtual void AfterRow() = 0;
+  virtual void OpenWorkbook() = 0;
+  virtual void SaveWorkbook() = 0;
+
+  // Keeps the first 28 characters; starts the spill-over numbering again.
+  void SetSheetName(const std::string& name);
+  void SetRecordsPerSheet(int count) { RecordsPerSheet = count; }
+  void SetSaveType(const std::string& text) { SaveType = text; }
+  // For an existing FileName: an older ".bak" goes; with replaceExistFile the
+  // file becomes the ".bak" (a new workbook is made), else it is copied there
+  // (the workbook is opened and added to).
+  void BackupFile(bool replaceExistFile);
+  // Refuses more than 255 columns for an ".xls" file.
+  void CheckColumnCount();
+  // Begins the next spill-over sheet: BaseSheetName + "_" + counter.
+  void NextSheet();
+
+ protected:
+  // True when the numeric text reads as a finite number with the regional
+  // decimal separator.
+  static bool ReadNumber(const std::string& text, double& value);
+  // True when the destination column at index comes from a numeric source column.
+  bool IsNumericColumn(int index) const;
+};
+
+class TDirectExcelWriter : public TExcelWriter {
+ public:
+  TDirectExcelWriter();
+  ~TDirectExcelWriter() override;
+
+  std::unique_ptr<TXLSBook> Workbook;  // while open
+  std::vector<std::string> SheetNames;
+  int SheetIndex = -1;
+
+  void AppendToSheet() override;
+  void DeleteSheet() override;
+  void AddSheet() override;
+  void DeleteAllSheets() override;
+  void SelectSheet() override;
+  void WriteCell(int index, const std::string& text) override;
+  void AfterRow() override {}
+  void OpenWorkbook() override;
+  void SaveWorkbook() override;
+
+  void RefreshSheetNames();
+  void WriteHeaderRow();
+
+ private:
+  int IndexOfSheet(const std::string& name) const;
+};
+
+}  // namespace qv
