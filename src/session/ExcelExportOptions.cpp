@@ -1,0 +1,80 @@
+#include "session/ExcelExportOptions.h"
+
+#include <filesystem>
+
+#include "app/Log.h"
+#include "convert/ExcelWriter.h"
+#include "platform/Exception.h"
+#include "session/DestOptions.h"
+
+namespace qv {
+
+TFileExportOptions::TFileExportOptions() : TableStruct(std::make_unique<TTableStruct>()) {}
+
+TFileExportOptions::~TFileExportOptions() = default;
+
+void TFileExportOptions::Assign(const TFileExportOptions& other) { FileName = other.FileName; }
+
+void TFileExportOptions::SetColumns(const std::vector<std::string>& names, const TNameValues& dateFormats,
+                                    const std::vector<std::string>& numericColumns, const TNameValues& nullIfs) {
+  TableStruct->Clear();
+  TableStruct->FieldNames = names;
+  TableStruct->SetFields(names);
+  for (std::size_t i = 0; i < dateFormats.Count(); ++i)
+    TableStruct->DateFormats.SetValue(dateFormats.Name(i), dateFormats.ValueAt(i));
+  for (std::size_t i = 0; i < nullIfs.Count(); ++i) TableStruct->StructList1.SetValue(nullIfs.Name(i), nullIfs.ValueAt(i));
+  for (const auto& n : numericColumns) TableStruct->StructList2.SetValue(n, "1");
+}
+
+void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+  TModelFile f(fileName);
+  f.WriteText(section, "SheetName", SheetName);
+  f.WriteText(section, "SaveType", SaveType);
+  f.WriteInteger(section, "RecordLimit", RecordLimit);
+  f.WriteIntTextFlag(section, "ReplaceExistFile", ReplaceExistFile);
+}
+
+void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  TModelFile f(fileName);
+  SheetName = f.ReadText(section, "SheetName");
+  SaveType = f.ReadText(section, "SaveType");
+  RecordLimit = f.ReadInteger(section, "RecordLimit", 65536);
+  ReplaceExistFile = f.ReadIntTextFlag(section, "ReplaceExistFile", false);
+}
+
+bool TExcelExportOptions::SameAs(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TExcelExportOptions*>(&other);
+  return o && SheetName == o->SheetName && SaveType == o->SaveType && RecordLimit == o->RecordLimit &&
+         ReplaceExistFile == o->ReplaceExistFile;
+}
+
+void TExcelExportOptions::Assign(const TFileExportOptions& other) {
+  TFileExportOptions::Assign(other);
+  if (const auto* o = dynamic_cast<const TExcelExportOptions*>(&other)) {
+    SheetName = o->SheetName;
+    SaveType = o->SaveType;
+    RecordLimit = o->RecordLimit;
+    ReplaceExistFile = o->ReplaceExistFile;
+  }
+}
+
+void TExcelExportOptions::CreateWriter() { Writer = std::make_unique<TDirectExcelWriter>(); }
+
+void TExcelExportOptions::ConfigureWriter() {
+  auto* writer = dynamic_cast<TExcelWriter*>(Writer.get());
+  if (!writer) throw Exception("TExcelExportOptions.ConfigureWriter, the writer is no spreadsheet writer");
+  writer->SetSheetName(SheetName);
+  writer->SetRecordsPerSheet(RecordLimit);
+  writer->SetSaveType(SaveType);
+  std::error_code ec;
+  if (!writer->FileName.empty() && std::filesystem::exists(writer->FileName, ec)) {
+    TLog::Global().Debug("TExcelExportOptions.ConfigureWriter, BackupFile, ReplaceExistFile: " +
+                         std::string(ReplaceExistFile ? "True" : "False"));
+    writer->BackupFile(ReplaceExistFile);
+  }
+  writer->SetTableStruct(TableStruct.get());
+}
+
+void TExcelExportOptions::Description(std::string& text) const { text = "Sheet: " + SheetName; }
+
+}  // namespace qv
