@@ -83,6 +83,84 @@ std::int64_t TMemoryByteSource::Size() {
   return FLimit >= 0 && FLimit < size ? FLimit : size;
 }
 
+namespace {
+std::int64_t gWriteBudget = -1;
+}
+
+void TWritableFile::SetWriteBudgetForTests(std::int64_t bytes) { gWriteBudget = bytes; }
+
+TWritableFile::TWritableFile(const std::string& fileName, bool create) : FFileName(fileName) {
+  const int flags = create ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDWR | O_CLOEXEC;
+  FHandle = ::open(fileName.c_str(), flags, 0666);
+  if (FHandle < 0) {
+    const int err = errno;
+    throw EInOutError("Cannot open file \"" + fileName + "\" for writing. " + std::strerror(err));
+  }
+}
+
+TWritableFile::~TWritableFile() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+std::size_t TWritableFile::WriteAt(std::int64_t offset, const void* data, std::size_t count) {
+  const char* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t want = count - done;
+    if (gWriteBudget >= 0) {
+      if (gWriteBudget == 0) break;
+      want = std::min<std::size_t>(want, static_cast<std::size_t>(gWriteBudget));
+    }
+    const ssize_t n = ::pwrite(FHandle, p + done, want, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    if (gWriteBudget >= 0) gWriteBudget -= n;
+  }
+  return done;
+}
+
+std::size_t TWritableFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(FHandle, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::int64_t TWritableFile::Size() {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void TWritableFile::Truncate(std::int64_t size) {
+  if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) {
+    const int err = errno;
+    throw EInOutError("Cannot change the size of \"" + FFileName + "\". " + std::strerror(err));
+  }
+}
+
+void TWritableFile::Flush() { ::fsync(FHandle); }
+
+bool DeleteFileIfExists(const std::string& fileName) {
+  if (::unlink(fileName.c_str()) == 0) return true;
+  const int err = errno;
+  if (err == ENOENT) return false;
+  throw Exception(std::string("Cannot delete file, error \"") + std::strerror(err) + "\"");
+}
+
+void RenameFileOrFail(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    throw Exception(std::string("Cannot rename file, error \"") + std::strerror(err) + "\"");
+  }
+}
+
 std::unique_ptr<TByteSource> OpenFileByteSource(const std::string& fileName) {
   return std::make_unique<TFileByteSource>(fileName);
 }

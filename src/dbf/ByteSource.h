@@ -16,6 +16,8 @@ class TByteSource {
   // copied (fewer only at the end of the data, 0 past it).
   virtual std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) = 0;
   virtual std::int64_t Size() = 0;
+  // Forgets buffered bytes; called after the file was written through another handle.
+  virtual void Invalidate() {}
 };
 
 // A file opened read-only; the constructor throws EInOutError naming the file
@@ -29,6 +31,7 @@ class TFileByteSource : public TByteSource {
   TFileByteSource& operator=(const TFileByteSource&) = delete;
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
   std::int64_t Size() override;
+  void Invalidate() override { FWindowStart = -1; }
 
  private:
   std::size_t ReadFile(std::int64_t offset, char* out, std::size_t count);
@@ -49,6 +52,43 @@ class TMemoryByteSource : public TByteSource {
   std::string FBytes;
   std::int64_t FLimit;
 };
+
+// A file opened for writing (the table engine's only way to change files).
+// Every write goes straight to the file; readers of the same file must be
+// told to Invalidate their buffers afterwards.
+class TWritableFile {
+ public:
+  // Opens an existing file for reading and writing, or creates it empty
+  // (replacing any file of that name) when `create`. Throws EInOutError with
+  // the system's message (a read-only file fails here, before any change).
+  TWritableFile(const std::string& fileName, bool create);
+  ~TWritableFile();
+  TWritableFile(const TWritableFile&) = delete;
+  TWritableFile& operator=(const TWritableFile&) = delete;
+
+  // Writes `count` bytes at `offset`; returns how many were written (fewer on
+  // a full disk or an I/O error).
+  std::size_t WriteAt(std::int64_t offset, const void* data, std::size_t count);
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+  std::int64_t Size();
+  // Cuts or extends the file; throws EInOutError.
+  void Truncate(std::int64_t size);
+  void Flush();
+  const std::string& FileName() const { return FFileName; }
+
+  // Tests imitate a full disk: writes past this many bytes in all (>= 0) come back short.
+  static void SetWriteBudgetForTests(std::int64_t bytes);
+
+ private:
+  int FHandle = -1;
+  std::string FFileName;
+};
+
+// Deletes a file; false when it did not exist. Other failures throw
+// Exception "Cannot delete file, error \"<system message>\"".
+bool DeleteFileIfExists(const std::string& fileName);
+// Renames (replacing the target); throws "Cannot rename file, error \"%s\"".
+void RenameFileOrFail(const std::string& from, const std::string& to);
 
 // How a reader turns a file name into a byte source. The default opens files;
 // tests install their own to serve bytes from memory.

@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "dbf/DBFNames.h"
 #include "dbf/DBFStatement.h"
+#include "dbf/DBFDialects.h"
 #include "dbf/IndexFile.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -108,8 +109,10 @@ std::unique_ptr<TDARecordSet> TDBFConnProvider::Execute(const std::string& sql, 
   if (!Connected()) throw Exception("Connection is not active");
   rowsAffected = 0;
   TDBFStatement statement;
-  if (ParseDBFStatement(sql, statement))
-    throw Exception("Table statements on DBF files are not supported yet: " + Trim(sql));
+  if (ParseDBFStatement(sql, statement)) {
+    RunTableAction(statement);
+    return nullptr;
+  }
   // Each unknown table the engine names is registered and the statement prepared
   // again, so a join over several tables not used before works too. A name that
   // is no table, or a name that comes back, lets the engine's error stand.
@@ -129,6 +132,70 @@ std::unique_ptr<TDARecordSet> TDBFConnProvider::Execute(const std::string& sql, 
     }
   }
   return FConnection->Run(std::move(prepared), rowsAffected);
+}
+
+void TDBFConnProvider::RunTableAction(const TDBFStatement& statement) {
+  const std::string name = UnquoteName(Trim(statement.TableName));
+  TLog::Global().Debug("TDBFConnProvider.RunTableAction " + std::to_string(int(statement.TableAction)) + " " + name);
+  TDBFTable* table = FDatabase->LookupTable(statement.TableName);
+  if (statement.TableAction == taCreate) {
+    if (table) throw Exception("Table \"" + name + "\" already exists");
+    // A folder of mixed dialects gets new tables in the richest one.
+    const TDBFFormat format = FOptions.DBFFormat == dfAuto ? dfVisualFoxPro : FOptions.DBFFormat;
+    TDBFData data(FDatabase->Path() + "/" + name, FOptions.Table, format);
+    data.File().CreateTable(FDatabase->Path(), name, statement);
+    FDatabase->AcquireTable(name);
+    return;
+  }
+  if (!table) throw Exception("Table \"" + name + "\" not found");
+  const std::string path = table->FullPath(FDatabase->Path());
+  // The registered adapter lets go of the file; it is registered afresh afterwards.
+  if (TDBFData* registered = FConnection->FindData(table->SchemaName, table->TableName)) registered->Close();
+  const auto forget = [&] {
+    if (table->Created) FConnection->UnregisterVirtualTable(table->SchemaName, table->TableName);
+    table->Created = false;
+  };
+  if (statement.TableAction == taDrop) {
+    forget();
+    const std::string tableName = table->TableName;
+    try {
+      TDBFData data(path, FOptions.Table, FOptions.DBFFormat);
+      data.File().DropTable();
+    } catch (const EInOutError&) {
+      throw;
+    } catch (const std::exception& e) {
+      // A header too damaged to tell the dialect: the table file goes alone.
+      TLog::Global().Debug("TDBFConnProvider.RunTableAction drop without companions: " + std::string(e.what()));
+      DeleteFileIfExists(path);
+    }
+    FDatabase->DeleteTable(tableName);
+    return;
+  }
+  {
+    TDBFData data(path, FOptions.Table, FOptions.DBFFormat);
+    data.Prepare();
+    TDBFDBase& file = data.File();
+    forget();
+    switch (statement.TableAction) {
+      case taPack: {
+        const bool both = !statement.PackMemo && !statement.PackDbf;
+        file.PackTable(both || statement.PackMemo, both || statement.PackDbf);
+        break;
+      }
+      case taZap: file.ZapTable(); break;
+      case taReindex: file.ReindexTable(); break;
+      case taCreateIndex: file.AlterTableCreateIndex(statement); break;
+      case taDropIndex: file.AlterTableDropIndex(statement); break;
+      case taAlter:
+        if (statement.AlterOperation == aoAddField) file.AlterTableAddField(statement);
+        else if (statement.AlterOperation == aoDropField) file.AlterTableDropField(statement);
+        else file.AlterTableAlterField(statement);
+        break;
+      default: break;
+    }
+    file.Close();
+  }
+  FDatabase->InitTable(*table);
 }
 
 std::string TDBFConnProvider::ApplyCase(const std::string& name) const {

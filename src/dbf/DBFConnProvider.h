@@ -45,6 +45,8 @@ class TDBFConnProvider : public TObject, public TDAProvider {
 
  private:
   void RegisterTable(TDBFTable& table);
+  // CREATE/DROP TABLE, PACK, ZAP, REINDEX, ALTER TABLE, CREATE/DROP INDEX on the files.
+  void RunTableAction(const struct TDBFStatement& statement);
   std::unique_ptr<TDARecordSet> TablesMetaData(const TDAOptions& restrictions);
   std::unique_ptr<TDARecordSet> ColumnsMetaData(const TDAOptions& restrictions);
   std::unique_ptr<TDARecordSet> IndexesMetaData(const std::string& kind, const TDAOptions& restrictions);

@@ -250,6 +250,7 @@ bool TDBFDBase::Open(bool forceReadOnly, bool forceExclusive) {
 }
 
 void TDBFDBase::Close() {
+  FWriter.reset();
   FIndexFile.reset();
   FMemo.reset();
   FStream.reset();

@@ -20,12 +20,14 @@
 #include "dbf/DBFCodePage.h"
 #include "dbf/DBFTypes.h"
 #include "dbf/DBFValue.h"
+#include "platform/DataAccess.h"
 
 namespace qv {
 
 class TDBFMemoFile;
 class TDBFEncoding;
 class TDBFIndexFile;
+struct TDBFStatement;
 
 // The data-access column types a field maps to.
 enum TDBFDataType : int {
@@ -171,6 +173,47 @@ class TDBFDBase {
   virtual std::string GetMemoExt() const { return ".DBT"; }
   virtual std::string GetIndexExt() const { return ""; }
 
+  // --- Writing (DBFWriter.cpp, DBFFieldWriter.cpp, DBFTableActions.cpp) ---
+  // Writes a new, empty table file (and its memo file when a column is a memo)
+  // for the columns of a CREATE TABLE statement, replacing any file of that
+  // name. The object is then ready to Prepare.
+  void CreateTable(const std::string& database, const std::string& tableName, const TDBFStatement& members);
+  // Deletes the memo file, the index file and the table file; missing files are no error.
+  void DropTable();
+  void DropMemoFile();
+  void DropIndexFile();
+  // Keeps the records not marked deleted (PackDbf) and copies the memo values
+  // still referenced into a fresh memo file (PackMemo).
+  void PackTable(bool packMemo, bool packDbf);
+  void ZapTable();
+  void ReindexTable();
+  // ALTER TABLE ADD / DROP / ALTER: the table and its memo file are rewritten
+  // with the new structure, every record (deleted ones too) carried over.
+  void AlterTableAddField(const TDBFStatement& members);
+  void AlterTableDropField(const TDBFStatement& members);
+  void AlterTableAlterField(const TDBFStatement& members);
+  void AlterTableCreateIndex(const TDBFStatement& members);
+  void AlterTableDropIndex(const TDBFStatement& members);
+
+  // Appends a record; `values` are in field order (the null-flags field's entry
+  // unused). Generated auto-increment numbers are put back into `values`.
+  // Returns the new record's number.
+  int InsertRecord(std::vector<TDAValue>& values);
+  // Rewrites the current record with new values (no auto-increment).
+  void EditRecord(const std::vector<TDAValue>& values);
+  void SetRecordDeleted(bool value);
+  // Encodes one value into the record buffer (the field rules of each dialect).
+  void SetFieldValue(int fieldNo, const TDAValue& value, bool generateAutoInc, TDAValue* generated = nullptr);
+
+  // A transaction keeps, per changed record, what undoes the change.
+  void StartTransaction();
+  bool InTransaction() const { return FInTransaction; }
+  void ClearTransactionData();
+  void RollbackTransaction();
+
+  // Text in the bytes of the table's code page (or the system ANSI one).
+  std::string EncodeText(const std::string& utf8, bool tableText) const;
+
  protected:
   virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
   // Dialects with a production index open it here (OpenIndexFile); without
@@ -253,9 +296,52 @@ class TDBFDBase {
   mutable const TDBFEncoding* FAnsiEncoding = nullptr;
   mutable int FAnsiCodePage = 0;
 
+  // Writing helpers.
+  TWritableFile& Writer();
+  void EnsureOpenForWriting();
+  void WriteBytes(std::int64_t offset, const std::string& bytes);
+  void WriteHeader();
+  void WriteDescriptor(int fieldNo);
+  void WriteCurrentRecord(bool appendEofMark);
+  // Sets numRecs and rewrites the header (its date bytes unchanged).
+  void WriteRecordCount(int count);
+  // Index tags over a field whose bytes differ between the two records; the
+  // first such tag's name, or "" when no tag is touched.
+  std::string TouchedIndexTag(const std::vector<std::uint8_t>& before) const;
+  void CheckNoIndexForChange(const char* what) const;
+  void WriteMemoValue(int fieldNo, const TDAValue& value);
+  void WriteMemoPointer(int fieldNo, std::uint32_t block, std::uint32_t length);
+  std::string StemName() const;
+  std::string MemoFileName() const;
+  std::string IndexFileName() const;
+  // Rewrites the table with a new column list, values carried by field name.
+  void RewriteStructure(const TDBFStatement& layout, const std::vector<int>& sourceFields);
+  TDBFStatement CurrentLayout() const;
+  // The memo pointer of a field of the current record; false when it points nowhere.
+  bool MemoPointer(int fieldNo, std::uint32_t& block, std::uint32_t& length);
+  // The current record's field as the SQL engine would hand it back.
+  TDAValue FieldAsValue(int fieldNo);
+  // Appends a record copied from another table: values as given, auto-increment
+  // numbers kept, the deletion mark as `deleted`.
+  void CopyRecord(const std::vector<TDAValue>& values, bool deleted);
+
+  std::unique_ptr<TWritableFile> FWriter;
+  struct TTransactionEntry {
+    int RecNo = 0;
+    int Action = 0;  // 0 insert, 1 edit, 2 delete
+    std::vector<std::uint8_t> OldBytes;
+  };
+  std::vector<TTransactionEntry> FTransactionLog;
+  bool FInTransaction = false;
+
  private:
   void ResolveEncoding();
 };
+
+// Whether fields of that letter keep their values in the memo file (for
+// writing: M, G and B of the dBase dialects, also W in dBase 7; M, G, W in
+// Visual FoxPro, whose B is a double).
+bool IsMemoFieldLetter(TDBFFormat format, char letter);
 
 // Detects the dialect of a file when `format` is dfAuto (otherwise returns it
 // after checking the header can be read). A missing file keeps `format`.

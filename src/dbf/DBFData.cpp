@@ -332,13 +332,76 @@ void TDBFData::Close() {
   FFile->Close();
 }
 
-std::int64_t TDBFData::InsertRecord(const std::vector<TDAValue>&) {
-  throw Exception("Adding records to DBF tables is not supported yet");
+namespace {
+
+// The SQL engine's text arrives as UTF-8; booleans of the engine are integers.
+std::vector<TDAValue> FieldValues(const std::vector<TDAValue>& values, std::size_t count) {
+  std::vector<TDAValue> out(values.begin(), values.begin() + std::ptrdiff_t(std::min(values.size(), count)));
+  out.resize(count);
+  return out;
 }
-void TDBFData::EditRecord(std::int64_t, const std::vector<TDAValue>&) {
-  throw Exception("Changing records of DBF tables is not supported yet");
+
+}  // namespace
+
+void TDBFData::AfterChange(bool wasActive) {
+  // In-memory indexes describe the records as they were.
+  FLocalIndexes.clear();
+  FTagCaches.clear();
+  if (!wasActive && CloseWhenUnused()) Close();
 }
-void TDBFData::DeleteRecord(std::int64_t) { throw Exception("Deleting records of DBF tables is not supported yet"); }
+
+std::int64_t TDBFData::InsertRecord(const std::vector<TDAValue>& values) {
+  Prepare();
+  const bool wasActive = FFile->Active();
+  std::vector<TDAValue> row = FieldValues(values, std::size_t(FFile->GetFieldCount()));
+  std::int64_t recNo = 0;
+  try {
+    recNo = FFile->InsertRecord(row);
+  } catch (...) {
+    AfterChange(wasActive);
+    throw;
+  }
+  AfterChange(wasActive);
+  return recNo + 1;
+}
+
+void TDBFData::EditRecord(std::int64_t bookmark, const std::vector<TDAValue>& values) {
+  Prepare();
+  const bool wasActive = FFile->Active();
+  try {
+    if (!wasActive) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
+    if (bookmark <= 0) throw Exception("Invalid bookmark");
+    FFile->SetRecNo(int(bookmark - 1));
+    FFile->EditRecord(FieldValues(values, std::size_t(FFile->GetFieldCount())));
+  } catch (...) {
+    AfterChange(wasActive);
+    throw;
+  }
+  AfterChange(wasActive);
+}
+
+void TDBFData::DeleteRecord(std::int64_t bookmark) {
+  Prepare();
+  const bool wasActive = FFile->Active();
+  try {
+    if (!wasActive) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
+    if (bookmark <= 0) throw Exception("Invalid bookmark");
+    FFile->SetRecNo(int(bookmark - 1));
+    FFile->SetRecordDeleted(true);
+  } catch (...) {
+    AfterChange(wasActive);
+    throw;
+  }
+  AfterChange(wasActive);
+}
+
+void TDBFData::StartTransactionNoSQLite() { FFile->StartTransaction(); }
+void TDBFData::CommitNoSQLite() { FFile->ClearTransactionData(); }
+void TDBFData::RollbackNoSQLite() {
+  const bool wasActive = FFile->Active();
+  FFile->RollbackTransaction();
+  AfterChange(wasActive);
+}
 
 namespace {
 bool AsNumber(const TDAValue& v, double& out) {

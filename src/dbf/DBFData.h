@@ -62,10 +62,18 @@ class TDBFData {
   bool CloseWhenUnused() const { return FOptions.ConnectMode != cmExclusive; }
   const TDBFOptions& Options() const { return FOptions; }
 
-  // Record changes; the table files stay as they are until writing is supported.
+  // Record changes written to the table files at once; `values` in field order
+  // (the null-flags field's entry unused). InsertRecord returns the new
+  // record's bookmark.
   std::int64_t InsertRecord(const std::vector<TDAValue>& values);
   void EditRecord(std::int64_t bookmark, const std::vector<TDAValue>& values);
   void DeleteRecord(std::int64_t bookmark);
+  // The connection's own transactions (the SQL engine's begin/commit/rollback
+  // do nothing): rolling back undoes the logged record changes.
+  void StartTransactionNoSQLite();
+  void CommitNoSQLite();
+  void RollbackNoSQLite();
+  bool InTransaction() const { return FFile->InTransaction(); }
 
   // Whether comparisons on this column can be answered by an index: a tag of
   // the production index over the field (ikNative; opens the file once to
@@ -82,6 +90,8 @@ class TDBFData {
   TDBFDBase& File() { return *FFile; }
 
  private:
+  // After a change: forget in-memory indexes; close a file opened only for it.
+  void AfterChange(bool wasActive);
   bool Matches(const TVirtualConstraint& filter);
   std::int64_t Scan(const TVirtualConstraint& filter, int fromRecNo);
   // Steps through the filter's index list from the first record after `afterRecNo`.

@@ -53,6 +53,12 @@ TDBFTable* TDBFDatabase::Find(const std::string& upperNormalizedName) {
 }
 
 TDBFTable* TDBFDatabase::AcquireTable(const std::string& name) {
+  TDBFTable* t = LookupTable(name);
+  if (t) InitTable(*t);
+  return t;
+}
+
+TDBFTable* TDBFDatabase::LookupTable(const std::string& name) {
   std::string bare = UnquoteName(Trim(name));
   const std::string upperFolder = UpperCase(FSchema);
   if (UpperCase(bare).find(upperFolder) != std::string::npos && UpperCase(bare).rfind(upperFolder, 0) == 0) {
@@ -62,10 +68,7 @@ TDBFTable* TDBFDatabase::AcquireTable(const std::string& name) {
     bare = UnquoteName(bare.substr(i));
   }
   const std::string key = NormalizeName(UpperCase(bare));
-  if (TDBFTable* t = Find(key)) {
-    InitTable(*t);
-    return t;
-  }
+  if (TDBFTable* t = Find(key)) return t;
   // Not catalogued: a file copied in after the scan counts (compared without case).
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(FPath, ec)) {
@@ -77,7 +80,6 @@ TDBFTable* TDBFDatabase::AcquireTable(const std::string& name) {
     t->TableName = UpperCase(bare);
     t->NormalizedTableName = NormalizeName(t->TableName);
     FTables.push_back(std::move(t));
-    InitTable(*FTables.back());
     return FTables.back().get();
   }
   return nullptr;

@@ -32,6 +32,9 @@ class TDBFDatabase {
   // The catalogued table of that name (quoted or not, with or without the folder
   // in front), adding it when the file exists now; nullptr when neither.
   TDBFTable* AcquireTable(const std::string& name);
+  // As AcquireTable, without registering the table with the SQL engine (a
+  // damaged file can still be dropped).
+  TDBFTable* LookupTable(const std::string& name);
   // Registers the table with the SQL engine unless that happened already.
   void InitTable(TDBFTable& table);
   void DeleteTable(const std::string& tableName);

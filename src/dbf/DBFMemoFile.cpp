@@ -35,7 +35,10 @@ void TDBFMemoFile::ParseHeader() {
   FBlockSize = 512;
 }
 
-void TDBFMemoFile::Close() { FFileStream.reset(); }
+void TDBFMemoFile::Close() {
+  FWriter.reset();
+  FFileStream.reset();
+}
 
 void TDBFMemoFile::Read(std::string& blob, std::uint32_t startIndex, std::uint32_t len, bool translate) {
   if (!FFileStream) throw Exception("Error opening memo file\r\n" + FFileName);

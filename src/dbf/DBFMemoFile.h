@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dbf/ByteSource.h"
+#include "dbf/DBFTypes.h"
 
 namespace qv {
 
@@ -37,6 +38,14 @@ class TDBFMemoFile {
   void Read(std::string& blob, std::uint32_t startIndex, std::uint32_t len, bool translate = true);
   void Close();
 
+  // Appends a value (bytes as stored, already in the table's code page) and
+  // returns its first block. Blocks of earlier values are never reused; the
+  // header's next free block is rewritten after every write. A short write
+  // fails with "Written %d bytes instead of %d".
+  virtual std::uint32_t Write(const std::string& bytes);
+  // Empties the file: only the header block stays, next free block reset.
+  void Zap();
+
   std::uint16_t BlockSize() const { return FBlockSize; }
   std::uint32_t NextBlock() const { return FNextBlock; }
   const std::string& FileName() const { return FFileName; }
@@ -49,6 +58,16 @@ class TDBFMemoFile {
   // Appends `count` bytes at `offset` in pieces of at most one block; a piece
   // coming back short fails with "DBT read error, %d bytes instead of %d".
   void AppendPieces(std::string& out, std::int64_t offset, std::uint64_t count);
+  // The bytes a value occupies from its first block on (before padding).
+  virtual std::string BlockImage(const std::string& bytes) const;
+  // The next free block number written into the header.
+  virtual void StoreNextBlock(std::uint32_t block);
+  // Where the first block of the file ends (the size Zap cuts to).
+  virtual std::int64_t FirstBlockEnd() const { return FBlockSize; }
+  virtual std::uint32_t EmptyNextBlock() const { return 1; }
+  TWritableFile& Writer();
+  void WriteExact(std::int64_t offset, const std::string& bytes);
+  void WriteHeader();
 
   TDBFDBase* FDBF;
   std::vector<std::uint8_t> FHeader;
@@ -57,6 +76,7 @@ class TDBFMemoFile {
   std::uint32_t FNextBlock = 0;
   std::string FFileName;
   std::unique_ptr<TByteSource> FFileStream;
+  std::unique_ptr<TWritableFile> FWriter;
 };
 
 class TDBFClipperMemo : public TDBFMemoFile {
@@ -65,6 +85,7 @@ class TDBFClipperMemo : public TDBFMemoFile {
 
  protected:
   void ReadMemo(std::string& out, std::int64_t offset, std::uint32_t len) override;
+  std::string BlockImage(const std::string& bytes) const override;
 };
 
 class TDBFIVMemo : public TDBFMemoFile {
@@ -75,6 +96,7 @@ class TDBFIVMemo : public TDBFMemoFile {
   int HeaderSize() const override { return 22; }
   void ParseHeader() override;
   void ReadMemo(std::string& out, std::int64_t offset, std::uint32_t len) override;
+  std::string BlockImage(const std::string& bytes) const override;
 };
 
 class TDBFFoxProMemo : public TDBFMemoFile {
@@ -85,6 +107,10 @@ class TDBFFoxProMemo : public TDBFMemoFile {
   int HeaderSize() const override { return 512; }
   void ParseHeader() override;
   void ReadMemo(std::string& out, std::int64_t offset, std::uint32_t len) override;
+  std::string BlockImage(const std::string& bytes) const override;
+  void StoreNextBlock(std::uint32_t block) override;
+  std::int64_t FirstBlockEnd() const override { return 512; }
+  std::uint32_t EmptyNextBlock() const override { return 8; }
 };
 
 class TDBFHiPerSixMemo : public TDBFMemoFile {
@@ -95,6 +121,18 @@ class TDBFHiPerSixMemo : public TDBFMemoFile {
   int HeaderSize() const override { return 16; }
   void ParseHeader() override;
   void ReadMemo(std::string& out, std::int64_t offset, std::uint32_t len) override;
+  std::int64_t FirstBlockEnd() const override { return 512; }
+  std::uint32_t EmptyNextBlock() const override { return 8; }
+
+ public:
+  // Values start at a block boundary at the end of the file; the record keeps
+  // their length, so nothing marks their end.
+  std::uint32_t Write(const std::string& bytes) override;
 };
+
+// Creates a new, empty memo file of the dialect's memo class (replacing any
+// file of that name); `tableFileName` names the table it belongs to. A short
+// write fails with "Write error, written %d instead of %d".
+void CreateMemoFile(TDBFFormat format, const std::string& memoFileName, const std::string& tableFileName);
 
 }  // namespace qv

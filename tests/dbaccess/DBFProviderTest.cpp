@@ -162,15 +162,12 @@ TEST_F(DBFFolder, ColumnsMetadataWithIdentifierCase) {
 
 TEST_F(DBFFolder, TableStatementsAreRecognisedBeforeTheEngine) {
   qv::TDAQuery q(&conn);
+  // The engine would refuse the word PACK; the table action runs instead (no memo: nothing to do).
   q.SQL = "PACK MEMO customers";
-  EXPECT_THROW(q.ExecSQL(), qv::Exception);
+  EXPECT_NO_THROW(q.ExecSQL());
   q.SQL = "INSERT INTO customers (id) VALUES (9)";
-  try {
-    q.ExecSQL();
-    FAIL();
-  } catch (const qv::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("not supported yet"), std::string::npos) << e.what();
-  }
+  q.ExecSQL();
+  EXPECT_EQ(Rows("SELECT id, name FROM customers WHERE id = 9"), (std::vector<std::vector<std::string>>{{"9", "<null>"}}));
 }
 
 TEST(DBFProvider, MissingFolderIsNotAValidPath) {

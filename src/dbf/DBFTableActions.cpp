@@ -1,0 +1,429 @@
+// Table actions on DBF files: drop, zap, pack, alter and the index actions.
+// Whole-file rewrites (pack, alter) build the new files beside the old ones
+// and replace them by renaming only when everything was written, so a failure
+// leaves the table as it was. Index files cannot be written by this engine:
+// an action that would leave a production index out of step with its records
+// is refused before anything changes.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/Log.h"
+#include "dbf/DBFCodePage.h"
+#include "dbf/DBFDBase.h"
+#include "dbf/DBFMemoFile.h"
+#include "dbf/DBFStatement.h"
+#include "dbf/IndexFile.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+std::string TypeNameOf(char letter, TDBFFormat format) {
+  switch (letter) {
+    case 'C': return "CHAR";
+    case 'N': return "NUMERIC";
+    case 'F': return "FLOAT";
+    case 'D': return "DATE";
+    case 'L': return "LOGICAL";
+    case 'M': return "MEMO";
+    case 'G': return "GENERAL";
+    case 'B': return format == dfVisualFoxPro ? "DOUBLE" : "BINARY";
+    case 'I': return "INTEGER";
+    case '+': return "AUTOINC";
+    case 'O': return "DOUBLE";
+    case '@': return "TIMESTAMP";
+    case 'T': return "DATETIME";
+    case 'Y': return "CURRENCY";
+    case 'V': return "VARCHAR";
+    case 'Q': return "VARBINARY";
+    case 'W': return "BLOB";
+    case 'P': return "PICTURE";
+    default: return std::string(1, letter);
+  }
+}
+
+std::string FolderOf(const std::string& fileName) {
+  const std::size_t slash = fileName.find_last_of('/');
+  return slash == std::string::npos ? "." : fileName.substr(0, slash);
+}
+
+}  // namespace
+
+void TDBFDBase::DropTable() {
+  const std::string memo = MemoFileName();
+  const std::string index = IndexFileName();
+  const std::string table = FindFileIgnoreCase(FFileName);
+  Close();
+  DeleteFileIfExists(memo);
+  if (!index.empty()) DeleteFileIfExists(index);
+  DeleteFileIfExists(table);
+  FPrepared = false;
+  TLog::Global().Debug("TDBFDBase.DropTable " + table);
+}
+
+void TDBFDBase::DropMemoFile() {
+  if (FileExists(FindFileIgnoreCase(FFileName))) {
+    EnsureOpenForWriting();
+    FHeader[0] &= 0x7F;
+    if (FDBFFormat == dfVisualFoxPro) FHeader[28] &= 0xFD;
+    WriteHeader();
+    Close();
+  }
+  DeleteFileIfExists(MemoFileName());
+}
+
+void TDBFDBase::DropIndexFile() {
+  if (GetIndexExt().empty()) return;
+  const std::string index = IndexFileName();
+  if (FileExists(FindFileIgnoreCase(FFileName))) {
+    EnsureOpenForWriting();
+    FHeader[28] &= 0xFE;
+    WriteHeader();
+    Close();
+  }
+  DeleteFileIfExists(index);
+}
+
+void TDBFDBase::ZapTable() {
+  try {
+    if (!FStream) Open(true, false);
+  } catch (const std::exception&) {
+    throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
+  }
+  CheckNoIndexForChange("zap");
+  EnsureOpenForWriting();
+  FRecordCount = 0;
+  FCurrentRecNo = -1;
+  WriteRecordCount(0);
+  Writer().Truncate(DataOffset());
+  FFileSize = DataOffset();
+  if (FDBFFormat != dfVisualFoxPro) WriteBytes(DataOffset(), std::string(1, '\x1A'));
+  FStream->Invalidate();
+  if (FMemo) FMemo->Zap();
+}
+
+bool TDBFDBase::MemoPointer(int fieldNo, std::uint32_t& block, std::uint32_t& length) {
+  block = 0;
+  length = 0;
+  if (GetFieldNull(fieldNo)) return false;
+  const std::uint8_t* p = FieldData(fieldNo);
+  const int len = GetFieldLength(fieldNo);
+  if (FDBFFormat == dfVisualFoxPro && len == 4) {
+    const auto b = static_cast<std::int32_t>(GetLE32(p));
+    if (b < 1) return false;
+    block = std::uint32_t(b);
+    return true;
+  }
+  if (FDBFFormat == dfHiPerSix && GetFieldType(fieldNo) == 'M' && len == 10) {
+    if (GetLE16(p) != 1) return false;
+    length = GetLE32(p + 2);
+    block = GetLE32(p + 6);
+    return block > 0;
+  }
+  const std::string text = TrimmedField(fieldNo);
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  block = std::uint32_t(std::stoull(text));
+  return block > 0;
+}
+
+void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
+  try {
+    if (!FStream) Open(true, false);
+  } catch (const std::exception&) {
+    throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
+  }
+  const int dataOffset = DataOffset();
+  std::string head(std::size_t(dataOffset), '\0');
+  const std::size_t n = FStream->ReadAt(0, &head[0], head.size());
+  if (n != head.size()) throw Exception(Fmt("error: read %d", int(n)));
+
+  std::vector<int> memoFields;
+  for (int i = 0; i < FFieldCount; ++i)
+    if (IsMemoFieldLetter(FDBFFormat, GetFieldType(i))) memoFields.push_back(i);
+  const bool doMemo = packMemo && FMemo && !memoFields.empty();
+
+  // The records that stay, in order; deleted ones only when the DBF is not packed.
+  std::vector<std::string> records;
+  int deleted = 0;
+  for (int recNo = 0; recNo < FRecordCount; ++recNo) {
+    FCurrentRecNo = recNo;
+    if (!ReadRecord()) break;
+    if (RecordDeleted()) {
+      ++deleted;
+      if (packDbf) continue;
+    }
+    records.emplace_back(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.begin() + FRecordLength);
+  }
+  if (packDbf && deleted > 0) CheckNoIndexForChange("pack");
+  if (!doMemo && (!packDbf || deleted == 0)) return;  // nothing would change
+
+  const std::string tableFile = FindFileIgnoreCase(FFileName);
+  const std::string memoFile = FMemo ? FMemo->FileName() : std::string();
+  const std::string tmpTable = tableFile + ".tmp";
+  const std::string tmpMemo = StemName() + ".TMP";
+  try {
+    if (doMemo) {
+      // Every value still referenced is copied once into a fresh memo file.
+      CreateMemoFile(FDBFFormat, tmpMemo, FFileName);
+      std::unique_ptr<TDBFMemoFile> fresh = GetMemoClass(tmpMemo);
+      fresh->Open();
+      for (std::string& record : records) {
+        std::copy(record.begin(), record.end(), FCurrentRecordBuffer.begin());
+        for (int f : memoFields) {
+          std::uint32_t block = 0, length = 0;
+          if (!MemoPointer(f, block, length)) continue;
+          std::string raw;
+          FMemo->Read(raw, block, length, false);
+          WriteMemoPointer(f, fresh->Write(raw), std::uint32_t(raw.size()));
+        }
+        record.assign(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.begin() + FRecordLength);
+      }
+      fresh->Close();
+    }
+    std::string bytes = head;
+    const std::uint32_t count = std::uint32_t(records.size());
+    for (int i = 0; i < 4; ++i) bytes[std::size_t(4 + i)] = char((count >> (8 * i)) & 0xFF);
+    for (const std::string& r : records) bytes += r;
+    bytes += '\x1A';
+    TWritableFile out(tmpTable, true);
+    const std::size_t written = out.WriteAt(0, bytes.data(), bytes.size());
+    if (written != bytes.size())
+      throw Exception(Fmt("Written %d bytes instead of %d", int(written), int(bytes.size())));
+    out.Flush();
+  } catch (...) {
+    std::remove(tmpTable.c_str());
+    std::remove(tmpMemo.c_str());
+    FCurrentRecNo = -1;
+    throw;
+  }
+  Close();
+  RenameFileOrFail(tmpTable, tableFile);
+  if (doMemo) RenameFileOrFail(tmpMemo, memoFile);
+  FCurrentRecNo = -1;
+  try {
+    Open(true, false);
+  } catch (const std::exception&) {
+    throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
+  }
+  ReindexTable();
+  TLog::Global().Debug(Fmt("TDBFDBase.PackTable %s: %d records kept", FFileName.c_str(), int(records.size())));
+}
+
+void TDBFDBase::ReindexTable() {
+  if (!FStream) Open(true, false);
+  if (FIndexFile && FIndexFile->GetIndexCount() > 0)
+    throw Exception(Fmt("Cannot rebuild the index file %s: writing index files is not supported; the file was left "
+                        "as it is",
+                        FIndexFile->FileName().c_str()));
+}
+
+void TDBFDBase::AlterTableCreateIndex(const TDBFStatement& members) {
+  throw Exception(Fmt("Cannot create the index %s on %s: writing index files is not supported; the table was not "
+                      "changed",
+                      members.IndexName.c_str(), FFileName.c_str()));
+}
+
+void TDBFDBase::AlterTableDropIndex(const TDBFStatement& members) {
+  if (!FStream) Open(true, false);
+  const int tag = FIndexFile ? FIndexFile->FindTag(members.IndexName) : -1;
+  if (tag < 0) throw Exception(Fmt("Index %s not found", members.IndexName.c_str()));
+  // A tag cannot be cut out of the file; the file goes when it is the only tag.
+  if (FIndexFile->GetIndexCount() != 1)
+    throw Exception(Fmt("Cannot drop the index %s alone: the index file %s holds other tags and cannot be "
+                        "rewritten; the table was not changed",
+                        members.IndexName.c_str(), FIndexFile->FileName().c_str()));
+  Close();
+  DropIndexFile();
+}
+
+// --- ALTER TABLE ----------------------------------------------------------------
+
+TDBFStatement TDBFDBase::CurrentLayout() const {
+  TDBFStatement layout;
+  for (int i = 0; i < FFieldCount; ++i) {
+    if (IsNullFlagsField(i)) continue;
+    TDBFColumnDef col;
+    col.Name = GetFieldName(i);
+    const char letter = GetFieldType(i);
+    col.TypeName = TypeNameOf(letter, FDBFFormat);
+    col.Length = GetFieldLength(i);
+    col.Scale = GetFieldNumDecimal(i);
+    if (FDBFFormat == dfVisualFoxPro) {
+      col.NotNull = !GetFieldNullable(i);
+      col.AutoIncrement = (GetFieldFlags(i) & 0x08) != 0;
+    }
+    layout.Columns.push_back(col);
+  }
+  return layout;
+}
+
+TDAValue TDBFDBase::FieldAsValue(int fieldNo) {
+  if (GetFieldNull(fieldNo)) return TDAValue::Null();
+  TDBFValue v;
+  GetFieldValue(fieldNo, v);
+  switch (v.Kind) {
+    case vkString: return TDAValue::Text(v.Text);
+    case vkInteger: return TDAValue::Int(v.Int);
+    case vkFloat: return TDAValue::Float(v.Float);
+    case vkCurrency: return TDAValue::Float(double(v.Int) / 10000.0);
+    case vkDate: return TDAValue::Text(FormatIsoDate(v.Float));
+    case vkDateTime: return TDAValue::Text(FormatIsoTimestamp(v.Float, ' '));
+    case vkBoolean: return TDAValue::Int(v.Bool ? 1 : 0);
+    case vkBlob:
+      if (GetFieldType(fieldNo) == 'M' && (GetFieldFlags(fieldNo) & 0x04) == 0)
+        return TDAValue::Text(TDBFEncoding::Get(SystemAnsiCodePage()).Decode(v.Text));
+      return v.Text.empty() ? TDAValue::Null() : TDAValue::Blob(v.Text);
+    default: return TDAValue::Null();
+  }
+}
+
+void TDBFDBase::CopyRecord(const std::vector<TDAValue>& values, bool deleted) {
+  EnsureOpenForWriting();
+  const int recNo = FRecordCount;
+  std::fill(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.end(), ' ');
+  if (FNullMaskFieldIndex >= 0)
+    std::fill_n(FCurrentRecordBuffer.begin() + FOffsets[std::size_t(FNullMaskFieldIndex)],
+                FLengths[std::size_t(FNullMaskFieldIndex)], 0);
+  FCurrentRecNo = recNo;
+  for (int i = 0; i < FFieldCount && std::size_t(i) < values.size(); ++i)
+    if (!IsNullFlagsField(i)) SetFieldValue(i, values[std::size_t(i)], false);
+  if (deleted && HasDeletedFlag()) FCurrentRecordBuffer[0] = '*';
+  WriteCurrentRecord(true);
+  FRecordCount = recNo + 1;
+  WriteRecordCount(recNo + 1);
+}
+
+void TDBFDBase::RewriteStructure(const TDBFStatement& layout, const std::vector<int>& sourceFields) {
+  if (!FStream) Open(true, false);
+  CheckNoIndexForChange("alter");
+  const std::string tableFile = FindFileIgnoreCase(FFileName);
+  const std::string oldMemo = MemoFileName();
+  const std::string folder = FolderOf(FFileName);
+  std::string base = tableFile.substr(folder.size() + 1);
+  base = base.substr(0, base.find_last_of('.'));
+  auto fresh = GetFileClass(FDBFFormat)();
+  TDBFOptions options = FOptions;
+  options.IdentifierCase = icOriginal;
+  fresh->SetOptions(options);
+  const std::string tmpBase = base + "__alter";
+  const std::string tmpTable = folder + "/" + tmpBase + ".DBF";
+  const std::string tmpMemo = folder + "/" + tmpBase + GetMemoExt();
+  try {
+    fresh->CreateTable(folder, tmpBase, layout);
+    fresh->Prepare();
+    fresh->Open(true, false);
+    // Auto-increment counters continue where the old table left them.
+    for (int j = 0; j < fresh->GetFieldCount(); ++j) {
+      if (std::size_t(j) >= sourceFields.size() || sourceFields[std::size_t(j)] < 0) continue;
+      const int src = sourceFields[std::size_t(j)];
+      const char t = GetFieldType(src);
+      const std::uint8_t* d = &FFields[std::size_t(src * FFieldSize)];
+      std::uint8_t* nd = &fresh->FFields[std::size_t(j * fresh->FFieldSize)];
+      if (FDBFFormat == dfVisualFoxPro && (GetFieldFlags(src) & 0x08) && (nd[18] & 0x08)) {
+        std::copy_n(d + 19, 5, nd + 19);
+        fresh->WriteDescriptor(j);
+      } else if (FDBFFormat == dfdBaseVII && t == '+' && fresh->GetFieldType(j) == '+') {
+        std::copy_n(d + 40, 4, nd + 40);
+        fresh->WriteDescriptor(j);
+      }
+    }
+    for (int recNo = 0; recNo < FRecordCount; ++recNo) {
+      FCurrentRecNo = recNo;
+      if (!ReadRecord()) break;
+      std::vector<TDAValue> values(std::size_t(fresh->GetFieldCount()));
+      for (int j = 0; j < fresh->GetFieldCount(); ++j) {
+        if (std::size_t(j) < sourceFields.size() && sourceFields[std::size_t(j)] >= 0)
+          values[std::size_t(j)] = FieldAsValue(sourceFields[std::size_t(j)]);
+      }
+      fresh->CopyRecord(values, RecordDeleted());
+    }
+    fresh->Close();
+  } catch (...) {
+    fresh.reset();
+    std::remove(tmpTable.c_str());
+    std::remove(tmpMemo.c_str());
+    FCurrentRecNo = -1;
+    throw;
+  }
+  const bool newHasMemo = FileExists(tmpMemo);
+  Close();
+  RenameFileOrFail(tmpTable, tableFile);
+  if (newHasMemo)
+    RenameFileOrFail(tmpMemo, FileExists(oldMemo) ? oldMemo : StemName() + GetMemoExt());
+  else
+    DeleteFileIfExists(oldMemo);
+  FPrepared = false;
+  FCurrentRecNo = -1;
+  Prepare();
+}
+
+namespace {
+
+void CheckMemoSize(TDBFFormat format, const TDBFColumnDef& col) {
+  const char letter = FieldLetterFromTypeName(col.TypeName);
+  if (col.Length <= 0) return;
+  if (format == dfVisualFoxPro && (letter == 'M' || letter == 'G' || letter == 'W') && col.Length != 4)
+    throw Exception("Memo field size in VFP must be 4");
+  if (format == dfHiPerSix && letter == 'M' && col.Length != 10)
+    throw Exception("Memo field size in HiPerSix must be 10");
+}
+
+}  // namespace
+
+void TDBFDBase::AlterTableAddField(const TDBFStatement& members) {
+  if (members.Columns.empty()) throw Exception("Field expected");
+  if (!FPrepared) Prepare();
+  const TDBFColumnDef& col = members.Columns[0];
+  if (GetFieldNo(col.Name) >= 0) throw Exception(Fmt("Field %s already exists", col.Name.c_str()));
+  CheckMemoSize(FDBFFormat, col);
+  TDBFStatement layout = CurrentLayout();
+  std::vector<int> sources;
+  for (int i = 0; i < FFieldCount; ++i)
+    if (!IsNullFlagsField(i)) sources.push_back(i);
+  layout.Columns.push_back(col);
+  sources.push_back(-1);
+  RewriteStructure(layout, sources);
+}
+
+void TDBFDBase::AlterTableDropField(const TDBFStatement& members) {
+  if (members.Columns.empty()) throw Exception("Field expected");
+  if (!FPrepared) Prepare();
+  const int drop = GetFieldNo(members.Columns[0].Name);
+  if (drop < 0 || IsNullFlagsField(drop)) throw Exception(Fmt("Field %s not found", members.Columns[0].Name.c_str()));
+  TDBFStatement layout = CurrentLayout();
+  std::vector<int> sources;
+  TDBFStatement kept;
+  for (int i = 0, c = 0; i < FFieldCount; ++i) {
+    if (IsNullFlagsField(i)) continue;
+    if (i != drop) {
+      kept.Columns.push_back(layout.Columns[std::size_t(c)]);
+      sources.push_back(i);
+    }
+    ++c;
+  }
+  // The null-flags field is rebuilt by the new layout: sized for the nullable
+  // fields that remain, or gone when none does.
+  RewriteStructure(kept, sources);
+}
+
+void TDBFDBase::AlterTableAlterField(const TDBFStatement& members) {
+  if (members.Columns.empty()) throw Exception("Field expected");
+  if (!FPrepared) Prepare();
+  const TDBFColumnDef& col = members.Columns[0];
+  const int target = GetFieldNo(col.Name);
+  if (target < 0 || IsNullFlagsField(target)) throw Exception(Fmt("Field %s not found", col.Name.c_str()));
+  CheckMemoSize(FDBFFormat, col);
+  TDBFStatement layout = CurrentLayout();
+  std::vector<int> sources;
+  for (int i = 0, c = 0; i < FFieldCount; ++i) {
+    if (IsNullFlagsField(i)) continue;
+    if (i == target) layout.Columns[std::size_t(c)] = col;
+    sources.push_back(i);
+    ++c;
+  }
+  RewriteStructure(layout, sources);
+}
+
+}  // namespace qv

@@ -1,0 +1,416 @@
+// Writing DBF tables: new table files, appended and changed records, the
+// header's record count and the transaction log. Records are written whole;
+// the record count in the header is rewritten only after the record itself,
+// so a write that fails half-way leaves a table that reads as before.
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "app/Log.h"
+#include "dbf/DBFCodePage.h"
+#include "dbf/DBFDBase.h"
+#include "dbf/DBFMemoFile.h"
+#include "dbf/DBFStatement.h"
+#include "dbf/IndexFile.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+void PutLE16(std::string& s, std::size_t at, unsigned v) {
+  s[at] = char(v & 0xFF);
+  s[at + 1] = char((v >> 8) & 0xFF);
+}
+void PutLE32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+std::uint8_t VersionByte(TDBFFormat format) {
+  switch (format) {
+    case dfdBaseIV:
+    case dfdBaseV:
+    case dfClipper: return 0x0B;
+    case dfdBaseVII: return 0x04;
+    case dfFoxPro2: return 0x75;
+    case dfVisualFoxPro: return 0x30;
+    case dfHiPerSix: return 0x65;
+    default: return 0x03;
+  }
+}
+
+// Types whose size the readers fix: a different size would make the table unreadable.
+int FixedLength(TDBFFormat format, char letter) {
+  switch (letter) {
+    case 'D': case 'T': case 'Y': case '@': case 'O': return 8;
+    case 'L': return 1;
+    case 'I': case '+': return 4;
+    case 'B': return format == dfVisualFoxPro ? 8 : 0;
+    default: return 0;
+  }
+}
+
+std::string UnquoteTableName(const std::string& name) {
+  std::string n = Trim(name);
+  if (n.size() >= 2 && (n.front() == '"' || n.front() == '[' || n.front() == '`')) n = n.substr(1, n.size() - 2);
+  return n;
+}
+
+}  // namespace
+
+std::string TDBFDBase::EncodeText(const std::string& utf8, bool tableText) const {
+  const int codePage = tableText && FEncoding ? FEncoding->CodePage() : SystemAnsiCodePage();
+  if (CodePageSupported(codePage)) return Utf8ToCodePage(utf8, codePage);
+  // Code pages iconv lacks are single-byte pages decoded by our own table: invert it.
+  const TDBFEncoding& enc = TDBFEncoding::Get(codePage);
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    len = std::min(len, utf8.size() - i);
+    const std::string ch = utf8.substr(i, len);
+    i += len;
+    if (len == 1) {
+      out += ch;
+      continue;
+    }
+    char found = '?';
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char byte = char(b);
+      if (enc.Decode(std::string(1, byte)) == ch) {
+        found = byte;
+        break;
+      }
+    }
+    out += found;
+  }
+  return out;
+}
+
+std::string TDBFDBase::StemName() const {
+  const std::size_t dot = FFileName.find_last_of('.');
+  const std::size_t slash = FFileName.find_last_of('/');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
+}
+std::string TDBFDBase::MemoFileName() const { return FindFileIgnoreCase(StemName() + GetMemoExt()); }
+std::string TDBFDBase::IndexFileName() const {
+  return GetIndexExt().empty() ? std::string() : FindFileIgnoreCase(StemName() + GetIndexExt());
+}
+
+// --- Creating a table ----------------------------------------------------------
+
+void TDBFDBase::CreateTable(const std::string& database, const std::string& tableName, const TDBFStatement& members) {
+  std::string name = UnquoteTableName(tableName);
+  if (FOptions.IdentifierCase == icLower) name = LowerCase(name);
+  if (FOptions.IdentifierCase == icUpper) name = UpperCase(name);
+  Close();
+  Create(database, name);
+  FPrepared = false;
+  const TDBFFormat format = FDBFFormat;
+  const bool vfp = format == dfVisualFoxPro;
+  const bool db7 = format == dfdBaseVII;
+  const std::size_t descSize = db7 ? 48 : 32;
+  const std::size_t headSize = db7 ? 68 : 32;
+
+  std::string header(headSize, '\0');
+  header[0] = char(VersionByte(format));
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int year = local.tm_year + 1900;
+  header[1] = char((vfp ? year - 2000 : year - 1900) & 0xFF);
+  header[2] = char(local.tm_mon + 1);
+  header[3] = char(local.tm_mday);
+  const TDBFCodePageInfo& cp = DBFCodePageInfo(FOptions.CodePage);
+  if (db7) {
+    std::string driver = "DB";
+    if (FOptions.CodePage == dpDefault)
+      driver = "DBWINUS0";
+    else
+      driver += (cp.CodePage >= 1250 && cp.CodePage <= 1257 ? std::string("WIN") : std::to_string(cp.CodePage)) +
+                cp.NameCode;
+    std::copy_n(driver.begin(), std::min<std::size_t>(driver.size(), 32), header.begin() + 32);
+  } else {
+    header[29] = char(cp.WrittenByte);
+  }
+
+  const TDBFEncoding& ansi = TDBFEncoding::Get(SystemAnsiCodePage());
+  (void)ansi;
+  std::string descriptors;
+  int recLen = 1;
+  bool withMemo = false;
+  bool anyNullable = false;
+  const int memoPointer = format == dfHiPerSix ? 10 : (format == dfFoxPro2 || vfp) ? 4 : 10;
+  for (const TDBFColumnDef& col : members.Columns) {
+    char letter = FieldLetterFromTypeName(col.TypeName);
+    bool autoInc = col.AutoIncrement || letter == '+';
+    if (vfp && letter == '+') letter = 'I';
+    if (vfp && letter == 'O') letter = 'B';
+    if (letter == '0') continue;  // the null-flags field is made below
+    if (!IsFieldTypeAllowed(letter))
+      throw Exception(Fmt("Field type %c not allowed for table type %s", letter, DBFFormatName(format).c_str()));
+    if (autoInc && !(vfp && letter == 'I') && letter != '+') autoInc = false;
+    int length = col.Length;
+    const bool memo = IsMemoFieldLetter(format, letter);
+    if (vfp && memo) length = 4;
+    if (db7 && letter == 'O') length = 8;
+    if (length <= 0) length = DefaultFieldLength(letter, memoPointer);
+    if (const int fixed = FixedLength(format, letter)) length = fixed;
+    if (memo && format == dfHiPerSix && letter == 'M') length = 10;
+    if (length <= 0) {
+      if (db7 || vfp)
+        throw Exception(Fmt("Unknown field length for field %s type %s", col.Name.c_str(), col.TypeName.c_str()));
+      throw Exception(Fmt("Unknown field length for field %s of type %s. %s", col.Name.c_str(), col.TypeName.c_str(),
+                          FFileName.c_str()));
+    }
+    const bool textLike = letter == 'C' || letter == 'V' || letter == 'Q';
+    if ((textLike && length > 254) || ((letter == 'N' || letter == 'F') && length > 32) || length > 255)
+      throw Exception(Fmt("Field \"%s\" of type \"%c\" has a wrong size %d (%s).", col.Name.c_str(), letter, length,
+                          FFileName.c_str()));
+    withMemo = withMemo || memo;
+    std::string d(descSize, '\0');
+    std::string fieldName = EncodeText(db7 ? col.Name : UpperCase(col.Name), false);
+    fieldName.resize(std::min<std::size_t>(fieldName.size(), db7 ? 32 : (vfp ? 10 : 10)));
+    std::copy(fieldName.begin(), fieldName.end(), d.begin());
+    const int decimals = col.Scale < 0 || letter == 'O' ? 0 : std::min(col.Scale, 255);
+    if (db7) {
+      d[32] = letter;
+      d[33] = char(length);
+      d[34] = char(decimals);
+      if (autoInc) PutLE32(d, 40, 1);
+    } else {
+      d[11] = letter;
+      d[16] = char(length);
+      d[17] = char(decimals);
+      if (vfp) {
+        PutLE32(d, 12, std::uint32_t(recLen));
+        std::uint8_t flags = 0;
+        const bool notNull = col.NotNull || autoInc;
+        if (!notNull) flags |= 0x02;
+        if (letter == 'B' || letter == 'I' || letter == 'T' || letter == 'Y') flags |= 0x04;
+        if (autoInc) {
+          flags |= 0x0C;
+          PutLE32(d, 19, 1);
+          d[23] = 1;
+        }
+        d[18] = char(flags);
+        if (!notNull || letter == 'V' || letter == 'Q') anyNullable = true;
+      }
+    }
+    recLen += length;
+    descriptors += d;
+  }
+  if (vfp && anyNullable) {
+    // One bit per nullable field and per V/Q field, counted as the reader counts them.
+    int bits = 0;
+    for (std::size_t i = 0; i < descriptors.size(); i += descSize) {
+      const char t = descriptors[i + 11];
+      if (t == 'V' || t == 'Q') ++bits;
+      if (std::uint8_t(descriptors[i + 18]) & 0x02) ++bits;
+    }
+    const int length = (bits + 7) / 8;
+    std::string d(descSize, '\0');
+    std::copy_n("_NullFlags", 10, d.begin());
+    d[11] = '0';
+    PutLE32(d, 12, std::uint32_t(recLen));
+    d[16] = char(length);
+    d[18] = 0x05;
+    recLen += length;
+    descriptors += d;
+  }
+  if (recLen > 0xFFFF) throw Exception(Fmt("Record length %d is too large", recLen));
+  int dataOffset = int(headSize + descriptors.size() + 1);
+  if (format == dfFoxPro2 || vfp) dataOffset = (dataOffset + 256 + 7) / 8 * 8 + 1;
+  PutLE16(header, 8, unsigned(dataOffset));
+  PutLE16(header, 10, unsigned(recLen));
+
+  // The memo rule.
+  std::uint8_t& version = reinterpret_cast<std::uint8_t&>(header[0]);
+  std::uint8_t& flags = reinterpret_cast<std::uint8_t&>(header[28]);
+  switch (format) {
+    case dfdBaseIII:
+    case dfClipper: version = withMemo ? (version | 0x80) : (version & 0x7F); break;
+    case dfdBaseIV:
+    case dfdBaseV:
+    case dfdBaseVII:
+    case dfHiPerSix: version = withMemo ? (version | 0x88) : (version & 0x77); break;
+    default: flags = withMemo ? (flags | 0x02) : (flags & 0xFD); break;
+  }
+
+  std::string bytes = header + descriptors + '\x0D';
+  bytes.resize(std::size_t(dataOffset), '\0');
+  bytes += '\x1A';
+  // The memo file first: a table whose header promises a memo must find one.
+  if (withMemo) CreateMemoFile(format, StemName() + GetMemoExt(), FFileName);
+  TWritableFile file(FFileName, true);
+  const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
+  if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+  TLog::Global().Debug("TDBFDBase.CreateTable " + FFileName);
+}
+
+// --- Records --------------------------------------------------------------------
+
+TWritableFile& TDBFDBase::Writer() {
+  if (!FWriter) FWriter = std::make_unique<TWritableFile>(FFileName, false);
+  return *FWriter;
+}
+
+void TDBFDBase::EnsureOpenForWriting() {
+  if (!FPrepared) Prepare();
+  if (!FStream) Open(true, false);
+  // The file's own name as found on disk (the reader matched it loosely).
+  if (!FWriter) {
+    FWriter = std::make_unique<TWritableFile>(FindFileIgnoreCase(FFileName), false);
+  }
+}
+
+void TDBFDBase::WriteBytes(std::int64_t offset, const std::string& bytes) {
+  const std::size_t n = Writer().WriteAt(offset, bytes.data(), bytes.size());
+  if (FStream) FStream->Invalidate();
+  FFileSize = std::max<std::int64_t>(FFileSize, offset + std::int64_t(n));
+  if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+}
+
+void TDBFDBase::WriteHeader() {
+  WriteBytes(0, std::string(FHeader.begin(), FHeader.begin() + FHeaderSize));
+}
+
+void TDBFDBase::WriteDescriptor(int fieldNo) {
+  const std::int64_t at = FHeaderSize + std::int64_t(fieldNo) * FFieldSize;
+  if (at + FFieldSize > DataOffset()) throw Exception("DBFData seek error");
+  const auto begin = FFields.begin() + std::ptrdiff_t(fieldNo) * FFieldSize;
+  WriteBytes(at, std::string(begin, begin + FFieldSize));
+}
+
+void TDBFDBase::WriteCurrentRecord(bool appendEofMark) {
+  std::string bytes(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.begin() + FRecordLength);
+  if (appendEofMark) bytes += '\x1A';
+  WriteBytes(DataOffset() + std::int64_t(FCurrentRecNo) * FRecordLength, bytes);
+}
+
+std::string TDBFDBase::TouchedIndexTag(const std::vector<std::uint8_t>& before) const {
+  if (!FIndexFile) return "";
+  for (int tag = 0; tag < FIndexFile->GetIndexCount(); ++tag) {
+    const std::string expr = UpperCase(FIndexFile->Tag(tag).Expression + " " + FIndexFile->Tag(tag).Filter);
+    for (int f = 0; f < FFieldCount; ++f) {
+      const auto off = std::size_t(FOffsets[std::size_t(f)]);
+      const auto len = std::size_t(FLengths[std::size_t(f)]);
+      if (std::equal(before.begin() + std::ptrdiff_t(off), before.begin() + std::ptrdiff_t(off + len),
+                     FCurrentRecordBuffer.begin() + std::ptrdiff_t(off)))
+        continue;
+      // Any mention of the field's name in the key or its condition counts.
+      const std::string field = UpperCase(GetFieldName(f));
+      for (std::size_t at = expr.find(field); at != std::string::npos; at = expr.find(field, at + 1)) {
+        const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        const bool startOk = at == 0 || !isNameChar(expr[at - 1]);
+        const bool endOk = at + field.size() >= expr.size() || !isNameChar(expr[at + field.size()]);
+        if (startOk && endOk) return FIndexFile->Tag(tag).Name;
+      }
+    }
+  }
+  return "";
+}
+
+void TDBFDBase::CheckNoIndexForChange(const char* what) const {
+  if (FIndexFile && FIndexFile->GetIndexCount() > 0)
+    throw Exception(Fmt("Cannot %s %s: its index file %s cannot be updated; the table was not changed", what,
+                        FFileName.c_str(), FIndexFile->FileName().c_str()));
+}
+
+int TDBFDBase::InsertRecord(std::vector<TDAValue>& values) {
+  EnsureOpenForWriting();
+  CheckNoIndexForChange("add records to");
+  const int recNo = FRecordCount;
+  std::fill(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.end(), ' ');
+  if (FNullMaskFieldIndex >= 0) {
+    const auto off = std::size_t(FOffsets[std::size_t(FNullMaskFieldIndex)]);
+    std::fill_n(FCurrentRecordBuffer.begin() + std::ptrdiff_t(off), FLengths[std::size_t(FNullMaskFieldIndex)], 0);
+  }
+  FCurrentRecNo = recNo;
+  values.resize(std::size_t(FFieldCount));
+  for (int i = 0; i < FFieldCount; ++i) {
+    if (IsNullFlagsField(i)) continue;
+    TDAValue generated;
+    SetFieldValue(i, values[std::size_t(i)], true, &generated);
+    if (!generated.IsNull()) values[std::size_t(i)] = generated;
+  }
+  if (FInTransaction) FTransactionLog.push_back({recNo, 0, {}});
+  WriteCurrentRecord(true);
+  FRecordCount = recNo + 1;
+  WriteRecordCount(recNo + 1);
+  return recNo;
+}
+
+void TDBFDBase::WriteRecordCount(int count) {
+  FHeader[4] = std::uint8_t(count & 0xFF);
+  FHeader[5] = std::uint8_t((count >> 8) & 0xFF);
+  FHeader[6] = std::uint8_t((count >> 16) & 0xFF);
+  FHeader[7] = std::uint8_t((count >> 24) & 0xFF);
+  WriteHeader();
+}
+
+void TDBFDBase::EditRecord(const std::vector<TDAValue>& values) {
+  EnsureOpenForWriting();
+  if (!ReadRecord()) throw Exception(Fmt("Record %d cannot be read", FCurrentRecNo + 1));
+  const std::vector<std::uint8_t> before = FCurrentRecordBuffer;
+  try {
+    for (int i = 0; i < FFieldCount && std::size_t(i) < values.size(); ++i) {
+      if (IsNullFlagsField(i)) continue;
+      SetFieldValue(i, values[std::size_t(i)], false);
+    }
+    const std::string tag = TouchedIndexTag(before);
+    if (!tag.empty())
+      throw Exception(Fmt("Cannot change the record: the index tag %s of %s cannot be updated; the record was not "
+                          "changed",
+                          tag.c_str(), FFileName.c_str()));
+  } catch (...) {
+    FCurrentRecordBuffer = before;
+    throw;
+  }
+  if (FInTransaction) FTransactionLog.push_back({FCurrentRecNo, 1, before});
+  WriteCurrentRecord(false);
+}
+
+void TDBFDBase::SetRecordDeleted(bool value) {
+  EnsureOpenForWriting();
+  if (!HasDeletedFlag())
+    throw Exception("Records of " + DBFFormatName(FDBFFormat) + " tables have no deletion mark: " + FFileName);
+  if (!ReadRecord()) throw Exception(Fmt("Record %d cannot be read", FCurrentRecNo + 1));
+  if (FInTransaction) FTransactionLog.push_back({FCurrentRecNo, value ? 2 : 1, FCurrentRecordBuffer});
+  FCurrentRecordBuffer[0] = value ? '*' : ' ';
+  WriteCurrentRecord(false);
+}
+
+// --- Transactions ---------------------------------------------------------------
+
+void TDBFDBase::StartTransaction() {
+  FTransactionLog.clear();
+  FInTransaction = true;
+}
+
+void TDBFDBase::ClearTransactionData() {
+  FTransactionLog.clear();
+  FInTransaction = false;
+}
+
+void TDBFDBase::RollbackTransaction() {
+  if (FInTransaction) {
+    EnsureOpenForWriting();
+    for (auto it = FTransactionLog.rbegin(); it != FTransactionLog.rend(); ++it) {
+      FCurrentRecNo = it->RecNo;
+      if (it->Action == 1) {
+        std::copy(it->OldBytes.begin(), it->OldBytes.end(), FCurrentRecordBuffer.begin());
+      } else {
+        if (!ReadRecord()) continue;
+        // An inserted record stays in the file, marked deleted.
+        if (HasDeletedFlag()) FCurrentRecordBuffer[0] = it->Action == 0 ? '*' : ' ';
+      }
+      WriteCurrentRecord(false);
+    }
+  }
+  ClearTransactionData();
+}
+
+}  // namespace qv
