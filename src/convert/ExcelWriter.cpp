@@ -112,6 +112,7 @@ void TExcelWriter::Write() {
 void TExcelWriter::AfterWork() { SaveWorkbook(); }
 
 void TExcelWriter::NextSheet() {
+  ContinuedSheet = SheetName;
   ++SheetCounter;
   const std::string suffix = "_" + std::to_string(SheetCounter);
   // The base gives way so the numbered name stays within the workbook's limit
@@ -120,6 +121,7 @@ void TExcelWriter::NextSheet() {
   TLog::Global().Debug("TExcelWriter.NextSheet " + SheetName);
   DeleteSheet();
   AddSheet();
+  ContinuedSheet.clear();
   SelectSheet();
 }
 
@@ -192,8 +194,12 @@ void TDirectExcelWriter::DeleteSheet() {
 
 void TDirectExcelWriter::AddSheet() {
   RefreshSheetNames();
-  // Before the last sheet, so a workbook's trailing sheet stays last.
-  const int pos = SheetNames.empty() ? 0 : int(SheetNames.size()) - 1;
+  // Before the last sheet, so a workbook's trailing sheet stays last; a
+  // spill-over sheet follows the sheet it continues, so the rows read in
+  // order from tab to tab.
+  int pos = SheetNames.empty() ? 0 : int(SheetNames.size()) - 1;
+  const int continued = ContinuedSheet.empty() ? -1 : IndexOfSheet(ContinuedSheet);
+  if (continued >= 0) pos = continued + 1;
   Workbook->Insert(pos, 1);
   Workbook->Items(pos)->SetName(SheetName);
   RefreshSheetNames();

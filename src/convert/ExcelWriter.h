@@ -61,6 +61,8 @@ class TExcelWriter : public TFileWriter {
   void NextSheet();
 
  protected:
+  // While NextSheet adds a sheet: the name of the sheet it continues.
+  std::string ContinuedSheet;
   // True when the numeric text reads as a finite number with the regional
   // decimal separator.
   static bool ReadNumber(const std::string& text, double& value);

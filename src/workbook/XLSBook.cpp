@@ -355,7 +355,7 @@ void TXLSBook::Read() {
     readBiff();
   } else {
     SetVersionOnly(xvExcel2007);
-    TFileByteSource src(name);
+    TBookFileSource src(name);
     char sig[4] = {0, 0, 0, 0};
     if (src.Size() >= 4) src.ReadAt(0, sig, 4);
     if (sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4) {

@@ -14,7 +14,7 @@ namespace {
 
 class TPackageReader {
  public:
-  TPackageReader(TBookManager& m, TXLSErrorManager& errors, TByteSource& src) : M_(m), Errors_(errors), Zip_(src) {}
+  TPackageReader(TBookManager& m, TXLSErrorManager& errors, TBookByteSource& src) : M_(m), Errors_(errors), Zip_(src) {}
 
   void Run() {
     Pkg_.ParseContentTypes(Need("[Content_Types].xml"));
@@ -137,7 +137,7 @@ class TPackageReader {
 
 }  // namespace
 
-void TXLSReadXLSX::Read(TByteSource& source) {
+void TXLSReadXLSX::Read(TBookByteSource& source) {
   TLog::Global().Debug("TXLSReadXLSX.Read");
   try {
     TPackageReader(M_, Errors_, source).Run();

@@ -12,7 +12,7 @@ class TXLSReadXLSX {
   TXLSReadXLSX(TBookManager& manager, TXLSErrorManager& errors) : M_(manager), Errors_(errors) {}
   // Fills the cleared model; a damaged archive or part that is not
   // well-formed XML ends in an exception ("E2001: XML read error: ...").
-  void Read(TByteSource& source);
+  void Read(TBookByteSource& source);
 
  private:
   TBookManager& M_;

@@ -21,7 +21,7 @@ constexpr std::size_t kEndSize = 22;
 
 }  // namespace
 
-TFileByteSource::TFileByteSource(const std::string& fileName) : FileName_(fileName) {
+TBookFileSource::TBookFileSource(const std::string& fileName) : FileName_(fileName) {
   File_ = std::fopen(fileName.c_str(), "rb");
   if (!File_) throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
   if (std::fseek(File_, 0, SEEK_END) == 0) {
@@ -30,22 +30,22 @@ TFileByteSource::TFileByteSource(const std::string& fileName) : FileName_(fileNa
   }
 }
 
-TFileByteSource::~TFileByteSource() {
+TBookFileSource::~TBookFileSource() {
   if (File_) std::fclose(File_);
 }
 
-void TFileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+void TBookFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
   if (offset + size > Size_ || std::fseek(File_, static_cast<long>(offset), SEEK_SET) != 0 ||
       std::fread(buffer, 1, size, File_) != size)
     throw EZipError("ZIP archive is truncated");
 }
 
-void TMemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+void TBookMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
   if (offset > Bytes_.size() || size > Bytes_.size() - offset) throw EZipError("ZIP archive is truncated");
   std::memcpy(buffer, Bytes_.data() + offset, size);
 }
 
-TZipReader::TZipReader(TByteSource& source) : Src_(source) {
+TZipReader::TZipReader(TBookByteSource& source) : Src_(source) {
   const std::uint64_t size = Src_.Size();
   if (size < kEndSize) throw EZipError("The file is not a ZIP archive");
   // The end record sits within the last 64 KB + 22 bytes (its comment).

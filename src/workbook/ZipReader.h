@@ -19,19 +19,19 @@ class EZipError : public Exception {
   using Exception::Exception;
 };
 
-class TByteSource {
+class TBookByteSource {
  public:
-  virtual ~TByteSource() = default;
+  virtual ~TBookByteSource() = default;
   virtual std::uint64_t Size() const = 0;
   // Reads exactly size bytes at offset; EZipError when the source ends first.
   virtual void ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
 };
 
-class TFileByteSource : public TByteSource {
+class TBookFileSource : public TBookByteSource {
  public:
   // EInOutError when the file cannot be opened.
-  explicit TFileByteSource(const std::string& fileName);
-  ~TFileByteSource() override;
+  explicit TBookFileSource(const std::string& fileName);
+  ~TBookFileSource() override;
   std::uint64_t Size() const override { return Size_; }
   void ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
@@ -41,9 +41,9 @@ class TFileByteSource : public TByteSource {
   std::uint64_t Size_ = 0;
 };
 
-class TMemoryByteSource : public TByteSource {
+class TBookMemorySource : public TBookByteSource {
  public:
-  explicit TMemoryByteSource(std::string bytes) : Bytes_(std::move(bytes)) {}
+  explicit TBookMemorySource(std::string bytes) : Bytes_(std::move(bytes)) {}
   std::uint64_t Size() const override { return Bytes_.size(); }
   void ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
 
@@ -65,7 +65,7 @@ class TZipReader {
   // Largest sum of the parts read whole from one archive.
   static constexpr std::uint64_t kMaxWholeTotal = 1ull << 30;
 
-  explicit TZipReader(TByteSource& source);
+  explicit TZipReader(TBookByteSource& source);
   const std::vector<TZipEntryInfo>& Entries() const { return Entries_; }
   // Entry by name (ASCII case ignored); nullptr when missing.
   const TZipEntryInfo* Find(const std::string& name) const;
@@ -78,7 +78,7 @@ class TZipReader {
   std::uint64_t MaxWholeTotal = kMaxWholeTotal;
 
  private:
-  TByteSource& Src_;
+  TBookByteSource& Src_;
   std::vector<TZipEntryInfo> Entries_;
   std::uint64_t WholeTotal_ = 0;
 };

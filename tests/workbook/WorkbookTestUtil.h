@@ -56,7 +56,7 @@ struct TParts {
 };
 
 inline TParts ReadParts(const std::string& file) {
-  TFileByteSource src(file);
+  TBookFileSource src(file);
   TZipReader zip(src);
   TParts p;
   for (const auto& e : zip.Entries()) {

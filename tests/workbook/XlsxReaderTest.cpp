@@ -220,7 +220,7 @@ TEST(XlsxReader, PartsReadWholeHaveATotalBudget) {
   TZipWriter zip(out);
   for (const char* n : {"a.bin", "b.bin", "c.bin"}) zip.AddEntry(n, std::string(1000, 'x'));
   zip.Finish();
-  TMemoryByteSource src(out.Bytes);
+  TBookMemorySource src(out.Bytes);
   TZipReader reader(src);
   reader.MaxWholeTotal = 2500;
   EXPECT_EQ(reader.Read(reader.Entries()[0]).size(), 1000u);
