@@ -176,3 +176,283 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.Format); });
 
 }  // namespace
+
+namespace {
+
+std::uint32_t LE32At(const std::string& s, std::size_t at) {
+  return std::uint32_t(std::uint8_t(s[at])) | std::uint32_t(std::uint8_t(s[at + 1])) << 8 |
+         std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
+}
+unsigned LE16At(const std::string& s, std::size_t at) {
+  return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8;
+}
+std::uint32_t BE32At(const std::string& s, std::size_t at) {
+  return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
+         std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+// --- The layouts written at creation ------------------------------------------
+
+TEST(DBFCreate, VisualFoxProVarcharGetsNullFlagsAndThePaddedHeader) {
+  Folder f("dfVisualFoxPro");
+  f.Exec("CREATE TABLE t (NAME varchar(20))");
+  const std::string b = f.Bytes("t.DBF");
+  EXPECT_EQ(std::uint8_t(b[0]), 0x30);
+  EXPECT_EQ(LE16At(b, 8), 32u * 2 + 297);
+  EXPECT_EQ(LE16At(b, 10), 22u);
+  EXPECT_EQ(b.substr(64, 10), "_NullFlags");
+  EXPECT_EQ(b[64 + 11], '0');
+  EXPECT_EQ(b[64 + 16], 1);
+  EXPECT_EQ(std::uint8_t(b[64 + 18]), 0x05);
+  EXPECT_EQ(b[32 + 18], 0x02);  // nullable
+  EXPECT_EQ(b.size(), 362u);
+  EXPECT_EQ(b.back(), '\x1A');
+}
+
+TEST(DBFCreate, DBaseIVWithMemoMakesA1024ByteMemoFile) {
+  Folder f("dfdBaseIV");
+  f.Exec("CREATE TABLE notes (title char(10), body memo)");
+  const std::string b = f.Bytes("notes.DBF");
+  EXPECT_EQ(std::uint8_t(b[0]), 0x8B);
+  const std::string memo = f.Bytes("notes.DBT");
+  ASSERT_EQ(memo.size(), 1024u);
+  EXPECT_EQ(LE32At(memo, 0), 1u);
+  EXPECT_EQ(memo.substr(8, 5), std::string("notes"));
+  EXPECT_EQ(LE16At(memo, 20), 1024u);
+  EXPECT_EQ(b.substr(32, 5), "TITLE");
+  EXPECT_EQ(LE16At(b, 8), 32u + 64 + 1);
+  EXPECT_EQ(b.back(), '\x1A');
+}
+
+TEST(DBFCreate, LayoutErrorsNameTheField) {
+  struct Case { const char* format; const char* sql; const char* message; };
+  const Case cases[] = {
+      {"dfdBaseIV", "CREATE TABLE t (a currency)", "Field type Y not allowed for table type dfdBaseIV"},
+      {"dfVisualFoxPro", "CREATE TABLE t (a timestamp)", "Field type @ not allowed for table type dfVisualFoxPro"},
+      {"dfVisualFoxPro", "CREATE TABLE t (a char)", "Unknown field length for field A type char"},
+      {"dfdBaseIII", "CREATE TABLE t (a char)", "Unknown field length for field A of type char. "},
+      {"dfdBaseIII", "CREATE TABLE t (a thing(3))", "Unknown field type thing"},
+  };
+  for (const Case& c : cases) {
+    Folder f(c.format);
+    try {
+      f.Exec(c.sql);
+      ADD_FAILURE() << c.sql;
+    } catch (const qv::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FindFile(f.dir.Path, ".DBF"), "") << c.sql;
+  }
+}
+
+TEST(DBFCreate, ExistingTableIsNotReplaced) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(3))");
+  f.Exec("INSERT INTO t VALUES ('x')");
+  EXPECT_THROW(f.Exec("CREATE TABLE t (b char(3))"), qv::Exception);
+  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"x"}}));
+}
+
+// --- Field encodings ----------------------------------------------------------
+
+TEST(DBFWriteFields, NumbersAndTextsAsTheyStandInTheRecord) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (n numeric(10,2), c char(10))");
+  f.Exec("INSERT INTO t VALUES (12.5, '" + std::string(300, 'y') + "')");
+  const std::string b = f.Bytes("t.DBF");
+  const std::size_t rec = LE16At(b, 8);
+  EXPECT_EQ(b.substr(rec, 21), " " + std::string(6, ' ') + "12.5" + std::string(10, 'y'));
+  // A number whose integer part does not fit is refused, not cut.
+  try {
+    f.Exec("INSERT INTO t VALUES (12345678901, 'z')");
+    ADD_FAILURE();
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("does not fit the field \"N\""), std::string::npos) << e.what();
+  }
+  f.Exec("INSERT INTO t VALUES (3.14159265358979, 'pi')");
+  EXPECT_EQ(f.Rows("SELECT n, c FROM t"), (Rows{{"12.5", std::string(10, 'y')}, {"3.14159265", "pi"}}));
+  EXPECT_EQ(f.Bytes("t.DBF").substr(rec + 22, 10), "3.14159265");
+}
+
+TEST(DBFWriteFields, VisualFoxProTypesRoundTrip) {
+  Folder f("dfVisualFoxPro");
+  f.Exec("CREATE TABLE v (id integer primary key, i int, d double, y currency, t datetime, v varchar(8), "
+         "n numeric(6,1) not null, m memo, b blob)");
+  f.Exec("INSERT INTO v (i, d, y, t, v, n, m, b) VALUES (-7, 2.25, 12.3456, '2021-03-04 05:06:07', 'abc', 1.5, "
+         "'long text', x'00FF10')");
+  f.Exec("INSERT INTO v (i, v, n) VALUES (NULL, '12345678', 2)");
+  EXPECT_EQ(f.Rows("SELECT id, i, d, y, t, v, n, m, hex(b) FROM v"),
+            (Rows{{"1", "-7", "2.25", "12.3456", "2021-03-04 05:06:07", "abc", "1.5", "long text", "00FF10"},
+                  {"2", "<null>", "<null>", "<null>", "<null>", "12345678", "2", "<null>", ""}}));
+  // The auto-increment descriptor now offers 3.
+  const std::string b = f.Bytes("v.DBF");
+  EXPECT_EQ(b[32 + 11], 'I');
+  EXPECT_EQ(std::uint8_t(b[32 + 18]), 0x0C);
+  EXPECT_EQ(LE32At(b, 32 + 19), 3u);
+  // dbfread knows no W fields: the column goes first (the table is rewritten).
+  f.Exec("ALTER TABLE v DROP COLUMN b");
+  EXPECT_EQ(f.Rows("SELECT id, i, v, m FROM v"), (Rows{{"1", "-7", "abc", "long text"}, {"2", "<null>", "12345678", "<null>"}}));
+  EXPECT_EQ(LE32At(f.Bytes("v.DBF"), 32 + 19), 3u);
+  if (!PythonHas("dbfread")) return;
+  // dbfread ignores the null flags (NULL numbers read as 0) and the varchar
+  // length byte (the blanks and the length 3 stay in the text).
+  EXPECT_EQ(DbfRead(f.dir.Path, "v.DBF"),
+            "1|-7|2.25|12.3456|2021-03-04 05:06:07|abc    \x03|1.5|long text\n2|0|0.0|0||12345678|2|\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Changing records ----------------------------------------------------------
+
+TEST(DBFWriteRecords, UpdateDeletePackAndZap) {
+  Folder f("dfFoxPro2");
+  f.Exec("CREATE TABLE t (id numeric(4,0), name char(8), note memo)");
+  for (int i = 1; i <= 5; ++i)
+    f.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', 'memo " +
+           std::to_string(i) + std::string(100, '.') + "')");
+  f.Exec("UPDATE t SET name = 'changed' WHERE id = 2");
+  f.Exec("DELETE FROM t WHERE id IN (1, 4)");
+  EXPECT_EQ(f.Rows("SELECT id, name FROM t"), (Rows{{"2", "changed"}, {"3", "n3"}, {"5", "n5"}}));
+  const std::string before = f.Bytes("t.DBF");
+  EXPECT_EQ(LE32At(before, 4), 5u);
+  EXPECT_EQ(before[std::size_t(LE16At(before, 8))], '*');
+  const std::size_t memoBefore = f.Bytes("t.FPT").size();
+
+  f.Exec("PACK t");
+  const std::string after = f.Bytes("t.DBF");
+  EXPECT_EQ(LE32At(after, 4), 3u);
+  EXPECT_EQ(after.size(), std::size_t(LE16At(after, 8)) + 3 * LE16At(after, 10) + 1);
+  EXPECT_LT(f.Bytes("t.FPT").size(), memoBefore);  // the deleted records' memos are gone
+  EXPECT_EQ(f.Rows("SELECT id, name, substr(note, 1, 6) FROM t"),
+            (Rows{{"2", "changed", "memo 2"}, {"3", "n3", "memo 3"}, {"5", "n5", "memo 5"}}));
+
+  f.Exec("ZAP t");
+  EXPECT_EQ(f.Rows("SELECT count(*) FROM t"), (Rows{{"0"}}));
+  const std::string memo = f.Bytes("t.FPT");
+  ASSERT_EQ(memo.size(), 512u);
+  EXPECT_EQ(BE32At(memo, 0), 8u);
+  const std::string zapped = f.Bytes("t.DBF");
+  EXPECT_EQ(zapped.size(), std::size_t(LE16At(zapped, 8)) + 1);
+  f.Exec("INSERT INTO t VALUES (9, 'again', 'fresh')");
+  EXPECT_EQ(f.Rows("SELECT id, name, note FROM t"), (Rows{{"9", "again", "fresh"}}));
+}
+
+TEST(DBFWriteRecords, MemoGrowsOnlyWhenTheValueChanges) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (id numeric(3,0), note memo)");
+  f.Exec("INSERT INTO t VALUES (1, 'same text')");
+  const std::size_t size1 = f.Bytes("t.DBT").size();
+  f.Exec("UPDATE t SET note = 'same text', id = 2");
+  EXPECT_EQ(f.Bytes("t.DBT").size(), size1);
+  f.Exec("UPDATE t SET note = '" + std::string(600, 'z') + "'");
+  const std::size_t size2 = f.Bytes("t.DBT").size();
+  EXPECT_EQ(size2, size1 + 1024);  // 600 bytes and the two end marks take two whole blocks
+  EXPECT_EQ(LE32At(f.Bytes("t.DBT"), 0), std::uint32_t(size2 / 512));
+  EXPECT_EQ(f.Rows("SELECT id, length(note) FROM t"), (Rows{{"2", "600"}}));
+  // PACK MEMO alone keeps the records and drops the unused first value.
+  f.Exec("PACK MEMO t");
+  EXPECT_EQ(f.Bytes("t.DBT").size(), 512u + 1024u);
+  EXPECT_EQ(f.Rows("SELECT id, length(note) FROM t"), (Rows{{"2", "600"}}));
+}
+
+TEST(DBFWriteRecords, DBase7AutoIncrementAndBinaryTypes) {
+  Folder f("dfdBaseVII");
+  f.Exec("CREATE TABLE t (id autoinc, i integer, o double, ts timestamp, name char(5))");
+  f.Exec("INSERT INTO t (i, o, ts, name) VALUES (-5, -1.5, '2000-01-02 03:04:05', 'a')");
+  f.Exec("INSERT INTO t (i, o, name) VALUES (7, 0.25, 'b')");
+  EXPECT_EQ(f.Rows("SELECT id, i, o, ts, name FROM t"),
+            (Rows{{"1", "-5", "-1.5", "2000-01-02 03:04:05", "a"}, {"2", "7", "0.25", "<null>", "b"}}));
+  const std::string b = f.Bytes("t.DBF");
+  EXPECT_EQ(b.substr(32, 8), "DBWINUS0");
+  EXPECT_EQ(LE32At(b, 68 + 40), 3u);
+}
+
+TEST(DBFWriteRecords, DropTableRemovesTheCompanions) {
+  Folder f("dfVisualFoxPro");
+  f.Exec("CREATE TABLE gone (a memo)");
+  ASSERT_EQ(FindFile(f.dir.Path, ".FPT"), "gone.FPT");
+  f.Exec("DROP TABLE gone");
+  EXPECT_EQ(FindFile(f.dir.Path, ".DBF"), "");
+  EXPECT_EQ(FindFile(f.dir.Path, ".FPT"), "");
+  EXPECT_THROW(f.Exec("DROP TABLE gone"), qv::Exception);
+  EXPECT_THROW(f.Exec("SELECT * FROM gone"), qv::Exception);
+}
+
+TEST(DBFWriteRecords, AlterTableAddsAndChangesColumns) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(4), n numeric(5,1))");
+  f.Exec("INSERT INTO t VALUES ('x', 1.5)");
+  f.Exec("INSERT INTO t VALUES ('y', 2.5)");
+  f.Exec("DELETE FROM t WHERE a = 'y'");
+  f.Exec("ALTER TABLE t ADD COLUMN m memo");
+  f.Exec("UPDATE t SET m = 'added'");
+  f.Exec("ALTER TABLE t ALTER COLUMN a char(10)");
+  EXPECT_EQ(f.Rows("SELECT a, n, m FROM t"), (Rows{{"x", "1.5", "added"}}));
+  const std::string b = f.Bytes("t.DBF");
+  EXPECT_EQ(std::uint8_t(b[0]), 0x83);
+  EXPECT_EQ(LE32At(b, 4), 2u);  // the deleted record is carried over, still deleted
+  // A value that no longer fits fails the whole statement; the table stays as it was.
+  EXPECT_THROW(f.Exec("ALTER TABLE t ALTER COLUMN a numeric(3,0)"), qv::Exception);
+  EXPECT_EQ(f.Bytes("t.DBF"), b);
+  EXPECT_EQ(FindFile(f.dir.Path, "__ALTER.DBF"), "");
+  f.Exec("ALTER TABLE t DROP COLUMN m");
+  EXPECT_EQ(f.Rows("SELECT * FROM t"), (Rows{{"x", "1.5"}}));
+  EXPECT_EQ(std::uint8_t(f.Bytes("t.DBF")[0]), 0x03);
+  EXPECT_EQ(FindFile(f.dir.Path, ".DBT"), "");
+}
+
+// --- Failures leave the table readable ------------------------------------------
+
+TEST(DBFWriteFailures, ReadOnlyTableIsNotChanged) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(4))");
+  f.Exec("INSERT INTO t VALUES ('x')");
+  const std::string before = f.Bytes("t.DBF");
+  ::chmod(f.dir.File("t.DBF").c_str(), 0444);
+  EXPECT_THROW(f.Exec("INSERT INTO t VALUES ('y')"), qv::Exception);
+  EXPECT_THROW(f.Exec("UPDATE t SET a = 'z'"), qv::Exception);
+  EXPECT_EQ(f.Bytes("t.DBF"), before);
+  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"x"}}));
+}
+
+TEST(DBFWriteFailures, ShortWriteKeepsTheOldRecordCount) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(40))");
+  f.Exec("INSERT INTO t VALUES ('one')");
+  qv::TWritableFile::SetWriteBudgetForTests(10);  // the disk fills up inside the record
+  try {
+    f.Exec("INSERT INTO t VALUES ('two')");
+    ADD_FAILURE();
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Written 10 bytes instead of 42"), std::string::npos) << e.what();
+  }
+  qv::TWritableFile::SetWriteBudgetForTests(-1);
+  EXPECT_EQ(LE32At(f.Bytes("t.DBF"), 4), 1u);
+  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"one"}}));
+  f.Exec("INSERT INTO t VALUES ('three')");
+  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"one"}, {"three"}}));
+}
+
+TEST(DBFWriteFailures, RollbackMarksInsertedRecordsDeleted) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(4))");
+  f.Exec("INSERT INTO t VALUES ('keep')");
+  qv::TDBFData data(f.dir.File("t.DBF"), qv::TDBFOptions(), qv::dfdBaseIII);
+  data.Prepare();
+  data.StartTransactionNoSQLite();
+  data.InsertRecord({qv::TDAValue::Text("new")});
+  data.EditRecord(1, {qv::TDAValue::Text("edit")});
+  data.DeleteRecord(1);
+  data.RollbackNoSQLite();
+  data.Close();
+  const std::string b = f.Bytes("t.DBF");
+  EXPECT_EQ(LE32At(b, 4), 2u);
+  const std::size_t rec = LE16At(b, 8);
+  EXPECT_EQ(b.substr(rec, 5), " keep");
+  EXPECT_EQ(b.substr(rec + 5, 5), "*new ");
+}
+
+}  // namespace
