@@ -303,14 +303,8 @@ TEST_F(ReaderFolder, DropTableThroughTheExecutorLeavesTheCatalogue) {
   exec.SetConnection(&conn);
   qv::TDBFDBDictionary catalogue;
   catalogue.SetConnection(&conn);
-  try {
-    exec.Execute(catalogue.DropTableSQL("", "seven"));
-  } catch (const qv::Exception& e) {
-    EXPECT_FALSE(exec.Succeeded());
-    if (std::string(e.what()).find("not supported yet") != std::string::npos)
-      GTEST_SKIP() << "the DBF engine does not drop tables yet: " << e.what();
-    throw;
-  }
+  EXPECT_TRUE(exec.Execute(catalogue.DropTableSQL("", "seven")));
+  EXPECT_TRUE(exec.Succeeded());
   EXPECT_TRUE(conn.Connected());
   const auto tables = catalogue.GetTables("");
   EXPECT_EQ(std::find(tables.begin(), tables.end(), "SEVEN"), tables.end());

@@ -456,3 +456,57 @@ TEST(DBFWriteFailures, RollbackMarksInsertedRecordsDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Tables with a production index ------------------------------------------------
+
+class IndexedTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string src = std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
+    if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
+    for (const char* name : {"employees.dbf", "employees.FPT", "employees.CDX"}) {
+      std::filesystem::copy_file(src + name, f.dir.File(name));
+      std::filesystem::permissions(f.dir.File(name), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    }
+  }
+  std::string Snapshot() { return f.Bytes("employees.dbf") + f.Bytes("employees.CDX") + f.Bytes("employees.FPT"); }
+  Folder f{"dfAuto"};
+};
+
+// The engine cannot write index files: whatever would put the index out of
+// step with the records is refused before a byte changes.
+TEST_F(IndexedTable, ChangesThatWouldStaleTheIndexAreRefused) {
+  const std::string before = Snapshot();
+  for (const char* sql : {"INSERT INTO employees (employeeid) VALUES (99)", "UPDATE employees SET employeeid = 7",
+                          "ZAP employees", "REINDEX employees", "CREATE INDEX x ON employees (lastname)"}) {
+    try {
+      f.Exec(sql);
+      ADD_FAILURE() << sql;
+    } catch (const qv::Exception& e) {
+      const std::string m = e.what();
+      EXPECT_TRUE(m.find("cannot be updated") != std::string::npos || m.find("not supported") != std::string::npos)
+          << sql << ": " << m;
+    }
+    EXPECT_EQ(Snapshot(), before) << sql;
+  }
+  EXPECT_EQ(f.Rows("SELECT count(*) FROM employees"), (Rows{{"3"}}));
+}
+
+TEST_F(IndexedTable, FieldsOutsideTheKeysCanChangeAndRecordsBeDeleted) {
+  const std::string cdx = f.Bytes("employees.CDX");
+  f.Exec("UPDATE employees SET city = 'Paris' WHERE employeeid = 2");
+  f.Exec("DELETE FROM employees WHERE employeeid = 1");
+  EXPECT_EQ(f.Rows("SELECT employeeid, city FROM employees"), (Rows{{"2", "Paris"}, {"3", "Seattle"}}));
+  EXPECT_EQ(f.Bytes("employees.CDX"), cdx);
+  // Packing would renumber the records the index points at.
+  EXPECT_THROW(f.Exec("PACK employees"), qv::Exception);
+  f.Exec("DROP TABLE employees");
+  EXPECT_TRUE(std::filesystem::is_empty(f.dir.Path) ||
+              (FindFile(f.dir.Path, ".DBF").empty() && FindFile(f.dir.Path, ".CDX").empty() &&
+               FindFile(f.dir.Path, ".FPT").empty()));
+}
+
+}  // namespace
