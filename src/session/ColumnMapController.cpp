@@ -1,5 +1,6 @@
 #include "session/ColumnMapController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +10,8 @@
 #include "convert/DateFormatMatcher.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
-//@MODELS@
+#include "session/DestOptions.h"
+#include "session/SourceOptions.h"
 
 namespace qv {
 
@@ -121,8 +123,73 @@ bool TFieldMapController::Validate(std::string& message) const {
 
 TFileColumnMapController::TFileColumnMapController() = default;
 
-//@MODELVIEW@
-void TFieldMapController::ModelToView() {}
-void TFieldMapController::ViewToModel() {}
+void TFieldMapController::ModelToView() {
+  Rows.clear();
+  if (!Source_ || !Dest_) return;
+  TSourceOptions& source = *Source_;
+  TDestOptions& dest = *Dest_;
+  MapColumns = source.MapColumns;
+  if (!MapColumns) return;
+
+  const bool named = source.HasColumnNames();
+  for (std::size_t i = 0; i < source.OriginColumnNames.size(); ++i) {
+    const int index = static_cast<int>(i);
+    TColumnMapRow row;
+    row.SourceColumn = source.OriginColumnNames[i];
+    row.DestColumn = ProposeDestColumnName(row.SourceColumn, index, named);
+    row.NullIf = "NULL";
+    row.DateFormat = ProposeDateFormat(dest.DateFormatMatcher.get(), row.SourceColumn, index, source.SampleRows);
+    row.IsNumeric = ProposeNumeric(source.SampleRows, index);
+    Rows.push_back(row);
+  }
+
+  source.RebuildSelectedColumns();
+  const bool hasSelection = !source.SelectedColumns.empty();
+  const int destCount = static_cast<int>(dest.DestColumnNames.size());
+  int k = 0;
+  for (std::size_t j = 0; j < Rows.size(); ++j) {
+    TColumnMapRow& row = Rows[j];
+    if (hasSelection && !source.IsSelected(static_cast<int>(j))) {
+      row.Include = false;
+      row.DestColumn.clear();
+      continue;
+    }
+    if (destCount > 0) {
+      const int pos = destCount >= static_cast<int>(Rows.size()) ? source.IndexOfSelected(k) : k;
+      // A stored map shorter than the selection keeps the proposals for the rest.
+      if (pos >= 0 && pos < destCount) {
+        const std::string& name = dest.DestColumnNames[static_cast<std::size_t>(pos)];
+        row.DestColumn = name;
+        row.DateFormat = dest.DateFormats.Value(name);
+        row.NullIf = dest.NullIfs.Value(name);
+        row.IsNumeric = std::find(dest.NumericColumns.begin(), dest.NumericColumns.end(), name) !=
+                        dest.NumericColumns.end();
+      }
+    }
+    ++k;
+  }
+}
+
+void TFieldMapController::ViewToModel() {
+  if (!Source_ || !Dest_) return;
+  TSourceOptions& source = *Source_;
+  TDestOptions& dest = *Dest_;
+  source.MapColumns = MapColumns;
+  if (!MapColumns) return;
+  source.ClearSelection();
+  dest.Clear();
+  TDateFormatMatcher* matcher = dest.DateFormatMatcher.get();
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    const TColumnMapRow& row = Rows[i];
+    if (!row.Include) continue;
+    source.AddSelection(static_cast<int>(i), row.SourceColumn);
+    const TDestItemInfo info{row.DestColumn, row.DateFormat, row.NullIf, HasNumericColumn && row.IsNumeric};
+    dest.DestColumnNames.push_back(info.DestName);
+    if (!info.DestName.empty() && matcher && matcher->AcceptsColumn(info.DestName))
+      dest.DateFormats.SetValue(info.DestName, info.DateFormat);
+    if (!info.NullIf.empty()) dest.NullIfs.SetValue(info.DestName, info.NullIf);
+    if (info.IsNumeric) dest.NumericColumns.push_back(info.DestName);
+  }
+}
 
 }  // namespace qv
