@@ -1,11 +1,12 @@
 #pragma once
 // One item of a session: the models and the reader and writer of the table being
 // converted. The session refills it before each table; only the rejected-row
-// file creator belongs to the item.
+// file creator (and the row-range wrapper) belong to the item.
 #include <memory>
 
 #include "app/RttiUtil.h"
 #include "convert/BadFileCreator.h"
+#include "convert/FilterDataReader.h"
 
 namespace qv {
 
@@ -29,6 +30,21 @@ class TConvertItem : public TObject {
   TDataReader* DataReader = nullptr;               // taken from SourceOptions, not owned
   TDataWriter* DataWriter = nullptr;               // taken from DestOptions, not owned
   std::unique_ptr<TBadFileCreator> BadFileCreator;
+
+  // Prepares the source and (unless an appended item keeps the previous
+  // writer) the destination, and takes their reader and writer.
+  void Prepare();
+  // Binds the bad file to the open reader and checks the column counts.
+  void DoAfterDataReaderOpen();
+  int ErrorsToAllow() const;
+  bool ShouldConvert() const;
+  // An appended item that is not the first reuses the open writer.
+  bool KeepsWriterOpen() const;
+  // An appended item that is not the last leaves the writer open.
+  bool LeavesWriterOpen() const;
+
+ private:
+  std::unique_ptr<TPartRowDataReader> PartRows_;
 };
 
 }  // namespace qv

@@ -1,0 +1,53 @@
+#pragma once
+// Where a conversion reports: the log file, the execute page, and the
+// per-item results of a session of many items.
+#include <cstdint>
+#include <string>
+
+#include "app/RttiUtil.h"
+#include "convert/ConvertStatus.h"
+
+namespace qv {
+
+class TOutputer : public TObject {
+ public:
+  std::string LogFile;
+  virtual void Reset() {}
+  // Appends one log line to LogFile when it is set.
+  virtual void WriteLine(const std::string& text);
+};
+
+class TConvertOutputer : public TOutputer {
+ public:
+  TConvertStatus* Status = nullptr;  // not owned
+  // Binds the status events to this outputer's operations.
+  void Attach(TConvertStatus* status);
+  virtual void OnError(TConvertStatus&) {}
+  virtual void OnMessage(TConvertStatus&) {}
+  virtual void OnStart(TConvertStatus&) {}
+  virtual void OnEnd(TConvertStatus&) {}
+  virtual void OnProgress(TConvertStatus&) {}
+};
+
+// The command line's outputer: everything goes to the log file only.
+class TLogConvertOutputer : public TConvertOutputer {
+ public:
+  explicit TLogConvertOutputer(std::string logFile = "") { LogFile = std::move(logFile); }
+  void OnError(TConvertStatus& status) override;
+  void OnMessage(TConvertStatus& status) override;
+  void OnEnd(TConvertStatus& status) override;
+};
+
+class TBatchOutputer : public TObject {
+ public:
+  virtual void BeginItem(const std::string& /*sourceName*/) {}
+  virtual void ItemResult(const std::string& /*result*/) {}
+  virtual void ItemRows(std::int64_t /*count*/) {}
+  virtual void ItemDest(const std::string& /*destName*/) {}
+  virtual void Reset() {}
+  virtual void SetItemCount(int /*count*/) {}
+  virtual void Total(std::int64_t /*records*/) {}
+  virtual void ShowMessage(const std::string& /*text*/) {}
+};
+
+}  // namespace qv
