@@ -17,9 +17,14 @@ namespace {
 
 bool Connected(TDBObjectFactory* factory) { return factory && factory->Connection().Connected(); }
 
+// One pair of surrounding double quotes goes. The INI layer already strips the
+// quotes enclosing a whole value ("ID","NAME" arrives as ID","NAME), so each
+// side is taken off on its own; a name of exactly two quotes becomes empty.
 std::string UnquoteOnce(const std::string& name) {
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
-  return name;
+  std::string s = name;
+  if (!s.empty() && s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
+  return s;
 }
 
 }  // namespace
