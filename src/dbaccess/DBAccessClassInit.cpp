@@ -3,6 +3,7 @@
 #include "app/RttiUtil.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBFDBLogonOption.h"
+#include "dbaccess/DBFTableCreator.h"
 #include "dbaccess/DBHelper.h"
 #include "dbf/DBFConnProvider.h"
 
@@ -13,6 +14,7 @@ void RegisterDBAccessClasses() {
   TRttiUtil::RegisterType<TDBFDBLogonOption>();
   TRttiUtil::RegisterType<TDBFDBHelper>();
   TRttiUtil::RegisterType<TDBFDBDictionary>();
+  TRttiUtil::RegisterType<TDBFTableCreator>();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBLogon.h"
 #include "dbaccess/SqlExecutor.h"
+#include "dbaccess/TableCreator.h"
 
 namespace qv {
 
@@ -48,5 +49,9 @@ TDBObjectFactory::~TDBObjectFactory() {
 }
 
 TDAConnection& TDBObjectFactory::Connection() { return *DBLogon_->Connection; }
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator() const {
+  return CreateDBObject<TTableCreator>(DBType_, "TableCreator");
+}
 
 }  // namespace qv

@@ -14,6 +14,7 @@ class TDAConnection;
 class TDBDictionary;
 class TDBLogon;
 class TSqlExecutor;
+class TTableCreator;
 
 // "Postgres", "MsSql", "Mysql", "Sqlite" or "DBF" for a name containing (any
 // case) "postgres", "sql server", "mysql", "sqlite" or "dbf"; others as given.
@@ -43,6 +44,9 @@ class TDBObjectFactory : public TObject {
   virtual TSqlExecutor& SqlExecutor() { return *SqlExecutor_; }
 
   TDAConnection& Connection();
+  // A new table creator of the type ("TableCreator": "UDBFTableCreator.TDBFTableCreator"),
+  // owned by the caller for one use of the create-table dialog.
+  std::unique_ptr<TTableCreator> CreateTableCreator() const;
 
  private:
   std::string DBType_;

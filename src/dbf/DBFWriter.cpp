@@ -172,7 +172,11 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
     withMemo = withMemo || memo;
     std::string d(descSize, '\0');
     std::string fieldName = EncodeText(db7 ? col.Name : UpperCase(col.Name), false);
-    fieldName.resize(std::min<std::size_t>(fieldName.size(), db7 ? 32 : (vfp ? 10 : 10)));
+    fieldName.resize(std::min<std::size_t>(fieldName.size(), db7 ? 32 : 11));
+    // Names cut to the same bytes would make columns the SQL engine cannot tell apart.
+    for (std::size_t at = 0; at < descriptors.size(); at += descSize)
+      if (SameText(descriptors.substr(at, db7 ? 32 : 11).c_str(), fieldName))
+        throw Exception(Fmt("Duplicate field name %s", fieldName.c_str()));
     std::copy(fieldName.begin(), fieldName.end(), d.begin());
     const int decimals = col.Scale < 0 || letter == 'O' ? 0 : std::min(col.Scale, 255);
     if (db7) {
