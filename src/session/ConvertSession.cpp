@@ -2,6 +2,7 @@
 
 #include "app/GlobalStore.h"
 #include "app/Log.h"
+#include "app/MyIniFile.h"
 #include "platform/TextUtil.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
@@ -57,6 +58,10 @@ void TConvertSession::SaveModels(const std::string& fileName) {
 void TConvertSession::LoadFromFile(const std::string& fileName) {
   TTaskSession::LoadFromFile(fileName);
   if (Section.empty()) Section = "Convert";
+  // Without its section every model would load its defaults and the session
+  // would pass for a loaded one.
+  if (!TMyIniFile(FileName).SectionExists(Section))
+    throw Exception("Invalid session file, no section [" + Section + "]: " + FileName);
   for (const auto& model : Models_) {
     model->LoadFromFile(FileName, Section);
     model->AfterLoad();
