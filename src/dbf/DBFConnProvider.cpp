@@ -140,6 +140,9 @@ void TDBFConnProvider::RunTableAction(const TDBFStatement& statement) {
   TDBFTable* table = FDatabase->LookupTable(statement.TableName);
   if (statement.TableAction == taCreate) {
     if (table) throw Exception("Table \"" + name + "\" already exists");
+    // The table is a file of this folder: a name with a path would write elsewhere.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+      throw Exception("Invalid table name \"" + name + "\"");
     // A folder of mixed dialects gets new tables in the richest one.
     const TDBFFormat format = FOptions.DBFFormat == dfAuto ? dfVisualFoxPro : FOptions.DBFFormat;
     TDBFData data(FDatabase->Path() + "/" + name, FOptions.Table, format);

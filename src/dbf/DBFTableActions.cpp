@@ -310,6 +310,9 @@ void TDBFDBase::RewriteStructure(const TDBFStatement& layout, const std::vector<
   const std::string tmpBase = base + "__alter";
   const std::string tmpTable = folder + "/" + tmpBase + ".DBF";
   const std::string tmpMemo = folder + "/" + tmpBase + GetMemoExt();
+  // The work files must not replace a table of the folder that happens to bear their names.
+  if (FileExists(FindFileIgnoreCase(tmpTable)) || FileExists(FindFileIgnoreCase(tmpMemo)))
+    throw Exception(Fmt("Cannot alter %s: the work file %s exists", FFileName.c_str(), tmpTable.c_str()));
   try {
     fresh->CreateTable(folder, tmpBase, layout);
     fresh->Prepare();

@@ -510,3 +510,29 @@ TEST_F(IndexedTable, FieldsOutsideTheKeysCanChangeAndRecordsBeDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DBFCreate, TableNamesWithAPathAreRefused) {
+  Folder f("dfdBaseIII");
+  for (const char* sql : {"CREATE TABLE \"../outside\" (a char(2))", "CREATE TABLE \"sub/t\" (a char(2))"})
+    EXPECT_THROW(f.Exec(sql), qv::Exception) << sql;
+  EXPECT_FALSE(std::filesystem::exists(f.dir.Path + "/../outside.DBF"));
+}
+
+TEST(DBFCreate, TextIsWrittenInTheConnectionsCodePage) {
+  Folder f("dfFoxPro2", "dpCyrillicANSI");
+  f.Exec("CREATE TABLE ru (name char(10), note memo)");
+  f.Exec("INSERT INTO ru VALUES ('Привет', 'Мир')");
+  const std::string b = f.Bytes("ru.DBF");
+  EXPECT_EQ(std::uint8_t(b[29]), 0xC9);  // the language driver of code page 1251
+  EXPECT_EQ(b.substr(LE16At(b, 8) + 1, 6), "\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(f.Rows("SELECT name FROM ru"), (Rows{{"Привет"}}));
+  // Memo text is stored in the table's code page as well (reading hands memo
+  // text over through the system ANSI code page, which has no Cyrillic).
+  EXPECT_NE(f.Bytes("ru.FPT").find("\xCC\xE8\xF0"), std::string::npos);
+  if (!PythonHas("dbfread")) return;
+  EXPECT_EQ(DbfRead(f.dir.Path, "ru.DBF", false), "Привет|\n");
+}
+
+}  // namespace
