@@ -215,6 +215,12 @@ std::unique_ptr<TDBFMemoFile> TDBFDBase::GetMemoClass(const std::string& fileNam
   return std::make_unique<TDBFMemoFile>(this, fileName);
 }
 
+bool TDBFDBase::HasMemoTypeFields() const {
+  for (int i = 0; i < FFieldCount; ++i)
+    if (GetFieldTypeIsMemo(GetFieldType(i))) return true;
+  return false;
+}
+
 bool TDBFDBase::Open(bool forceReadOnly, bool forceExclusive) {
   if (!FPrepared) Prepare();
   if (FStream) {
@@ -226,13 +232,24 @@ bool TDBFDBase::Open(bool forceReadOnly, bool forceExclusive) {
   FFileSize = stream->Size();
   ReadHeader(*stream);
   std::unique_ptr<TDBFMemoFile> memo;
+  const std::size_t dot = FFileName.find_last_of('.');
+  const std::size_t slash = FFileName.find_last_of('/');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
   if (FHasDbtMemoFiles) {
-    const std::size_t dot = FFileName.find_last_of('.');
-    const std::size_t slash = FFileName.find_last_of('/');
-    const std::string stem =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
     memo = GetMemoClass(stem + GetMemoExt());
     memo->Open();
+  } else if (HasMemoTypeFields()) {
+    // Some writers leave the memo flag clear although they wrote the memo
+    // file; use the file when it is there rather than fail every memo read.
+    try {
+      memo = GetMemoClass(stem + GetMemoExt());
+      memo->Open();
+      FHasDbtMemoFiles = true;
+      TLog::Global().Debug("TDBFDBase.Open memo file used although the header does not flag it: " + FFileName);
+    } catch (const std::exception&) {
+      memo.reset();
+    }
   }
   FStream = std::move(stream);
   FMemo = std::move(memo);

@@ -254,6 +254,7 @@ class TDBFDBase {
   bool BaseFieldNull(int fieldNo);
   [[noreturn]] void UnknownType(int fieldNo) const;
   std::unique_ptr<TByteSource> OpenSource(const std::string& fileName) const;
+  bool HasMemoTypeFields() const;
   void ReadHeader(TByteSource& source);
 
   TDBFFormat FDBFFormat = dfdBaseIII;
