@@ -49,8 +49,15 @@ case "${1:-}" in
     deps
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_GUI="$(gui_flag)"
     cmake --build build
-    ./build/quorvane demo=1
-    echo "Built ./build/quorvane; the command-line run finished with exit code $?."
+    # The four example sessions, run unattended as a scheduled batch file would;
+    # the logon comes from the "SourceDB" section of the session named.
+    rm -rf examples/out
+    mkdir -p examples/out
+    ./build/quorvane session=examples/customers.uld workspace=examples/sessions.txt logfile=examples/out/demo.log
+    echo "Exit code $? (always 0; the outcome is in the log). Log: examples/out/demo.log"
+    cat examples/out/demo.log
+    echo "Workbooks written:"
+    find examples/out -name '*.xls*' | sort
     ;;
   test)
     deps

@@ -3,13 +3,20 @@
 #include <cstdio>
 
 #include "app/AppSettings.h"
+#include "app/BatchFile.h"
+#include "app/CmdLineProcessor.h"
 #include "app/GlobalStore.h"
 #include "convert/ConvertFormatClasses.h"
 #include "convert/DBConvertObjectFactory.h"
+#include "convert/Outputer.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBLogon.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "dbaccess/LogonOption.h"
+#include "session/ConvertSessionExecutor.h"
+#include "session/SessionClasses.h"
+#include "session/SessionObjectFactory.h"
 #include "platform/Params.h"
 #include "platform/RegionalSettings.h"
 
@@ -104,8 +111,11 @@ void TConvertApp::Construct() {
     InitDatabases();
     GSessionObjectFactory = SessionObjectFactory.get();
     GDateTimeAsText = DateTimeAsIsoText();
-    // The session manager, batch-file creator and global store arrive with the
-    // session and command-line subsystems.
+    auto creator = std::make_unique<TLogonBatchFileCreator>();
+    creator->SourceLogon = dynamic_cast<TDBLogonOption*>(SourceLogonOption());
+    creator->TargetLogon = dynamic_cast<TDBLogonOption*>(TargetLogonOption());
+    BatchFileCreator = std::move(creator);
+    // The session manager arrives with the window.
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -174,7 +184,13 @@ TObject* TDBConvertApp::TargetLogonOption() const {
 
 bool TDBConvertApp::RunCommandLine() {
   TLog::Global().Debug("TDBConvertApp.RunCommandLine");
-  return false;
+  TDBConvertCmdLineProcessor processor;
+  processor.SessionObjectFactory = dynamic_cast<TConvertSessionObjectFactory*>(SessionObjectFactory.get());
+  processor.SourceDBFactory = SourceDBFactory.get();
+  processor.TargetDBFactory = TargetDBFactory;
+  processor.SourceConvertFactory = SourceConvertFactory.get();
+  processor.TargetConvertFactory = TargetConvertFactory.get();
+  return processor.Execute(ProcessParams());
 }
 
 void TDBConvertApp::GetSystemInfo(std::string& text) const {
@@ -193,7 +209,9 @@ void TMarrowby::RunInteractive() {
   std::printf("%s: this build has no window; run it with parameters for the command-line mode.\n", ProductWord);
 }
 
-std::unique_ptr<TObject> TMarrowby::CreateSessionObjectFactory() { return nullptr; }
+std::unique_ptr<TObject> TMarrowby::CreateSessionObjectFactory() {
+  return std::make_unique<TMarrowbySessionObjectFactory>();
+}
 
 TApp& TQuorvane::Instance() {
   if (!Singleton) {
@@ -211,6 +229,9 @@ TApp& TQuorvane::Instance() {
 void RegisterClasses() {
   RegisterDBAccessClasses();
   RegisterConvertFormatClasses();
+  RegisterSessionClasses();
+  TRttiUtil::RegisterType<TConvertSessionExecutor>();
+  TRttiUtil::RegisterType<TLogConvertOutputer>();
 }
 
 }  // namespace qv
