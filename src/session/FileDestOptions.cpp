@@ -28,14 +28,15 @@ bool TDestFileOptions::SameAs(const TDataConvertModel& other) const {
 
 std::unique_ptr<TFileExportOptions> NewFileExportOptions(const std::string& destType) {
   const std::string name = QualifiedClassName("T" + destType + "ExportOptions");
-  if (!TRttiUtil::IsRegistered(name)) return nullptr;
-  return TRttiUtil::CreateObjectAs<TFileExportOptions>(name);
+  if (TRttiUtil::IsRegistered(name)) return TRttiUtil::CreateObjectAs<TFileExportOptions>(name);
+  // The workbook export is this program's own; it needs no registration.
+  if (destType == "Excel") return std::make_unique<TExcelExportOptions>();
+  return nullptr;
 }
 
 TFileDestOptions::TFileDestOptions(std::string destType, std::unique_ptr<TFileExportOptions> exportModel)
     : DestType(std::move(destType)), DestFile(std::make_unique<TDestFileOptions>()), Export(std::move(exportModel)) {
   if (!Export) Export = NewFileExportOptions(DestType);
-  if (!Export && DestType == "Excel") Export = std::make_unique<TExcelExportOptions>();
   // The matcher follows whatever parser the export structure holds when asked.
   DateFormatMatcher = std::make_unique<TFileDateFormatMatcher>([this]() -> TDateFormatParser* {
     return Export && Export->TableStruct ? Export->TableStruct->DateFormatParser.get() : nullptr;

@@ -20,8 +20,9 @@ class TDestFileOptions : public TDataConvertModel {
   bool SameAs(const TDataConvertModel& other) const override;
 };
 
-// The export model of a destination type ("U" + type + "ExportOptions"), or
-// nullptr when that class is not registered.
+// The export model of a destination type ("U" + type + "ExportOptions"; the
+// workbook export for "Excel" also unregistered), or nullptr for another type
+// whose class is not registered.
 std::unique_ptr<TFileExportOptions> NewFileExportOptions(const std::string& destType);
 
 class TFileDestOptions : public TDestOptions {
