@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "../TestHome.h"
@@ -153,6 +154,41 @@ TEST(DestSetOptions, SheetModeAddsEveryTableToOneWorkbook) {
   Names sheets = SheetsOf(book);
   std::sort(sheets.begin(), sheets.end());
   EXPECT_EQ(sheets, (Names{"customers", "items", "orders"}));
+}
+
+// Output of an independent reader (openpyxl of the system python); empty when
+// it is not there.
+std::string OpenpyxlDump(const std::string& book) {
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, openpyxl\n"
+                          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                          "for ws in wb.worksheets:\n"
+                          "    print(ws.title, [c.value for row in ws.iter_rows() for c in row])\" '" +
+                          book + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(DestSetOptions, SheetModeWorkbookAsAnIndependentReaderSeesIt) {
+  qvtest::TempDir dir;
+  const std::string book = dir.File("all.xlsx");
+  auto set = NewNSet();
+  Contain(*set).StoreType = "1 Table 1 Sheet";
+  Contain(*set).DestFile = book;
+  for (const std::string table : {"t1", "t2"}) {
+    set->ConfigOne({table, table});
+    FileDest(*set).Clear();
+    FileDest(*set).AddColumn("V", "", "", false);
+    WriteTable(*set->DestOptions, {table + "a"});
+  }
+  const std::string dump = OpenpyxlDump(book);
+  if (dump.empty()) GTEST_SKIP() << "openpyxl not available";
+  EXPECT_NE(dump.find("t1 ['V', 't1a']"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("t2 ['V', 't2a']"), std::string::npos) << dump;
 }
 
 TEST(DestSetOptions, FileModeReplacesAnExistingWorkbook) {

@@ -72,6 +72,14 @@ TEST_F(SourceSets, NToNWithoutMapColumnsKeyKeepsTheTemplateDefaults) {
   EXPECT_EQ(set->SourceOptions->SelectedColumns, (Names{"1"}));
 }
 
+TEST_F(SourceSets, NothingChosenLoadsWithoutSampling) {
+  auto set = NewSet("SetTypeNTo1");
+  set->LoadFromFile(Session("[Unload]\r\nSelectedItems=\r\nColumns=1\r\n"), "Unload");
+  EXPECT_EQ(set->ItemCount(), 0);
+  EXPECT_TRUE(set->SourceOptions->OriginColumnNames.empty());
+  EXPECT_EQ(set->SourceOptions->SelectedColumns, (Names{"0"}));
+}
+
 TEST_F(SourceSets, ConfigOnePointsAtEachTable) {
   auto set = NewSet("SetTypeNToN");
   auto& choice = dynamic_cast<TSchemaChoiceOptions&>(*set->Choice);
