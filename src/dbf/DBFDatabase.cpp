@@ -75,7 +75,7 @@ TDBFTable* TDBFDatabase::LookupTable(const std::string& name) {
     const std::string file = entry.path().filename().string();
     if (!SameText(file, bare + ".dbf") || entry.is_directory(ec)) continue;
     auto t = std::make_unique<TDBFTable>();
-    t->FileName = entry.path().string();
+    t->FileName = file;  // joined with the folder when used, relative folders included
     t->SchemaName = FSchema;
     t->TableName = UpperCase(bare);
     t->NormalizedTableName = NormalizeName(t->TableName);

@@ -13,7 +13,7 @@ struct TDBFTable {
   std::string SchemaName;           // the normalized folder path
   std::string TableName;            // base name in upper case
   std::string NormalizedTableName;  // TableName normalized
-  std::string FileName;             // entry name from the scan, or the full path when added later
+  std::string FileName;             // the entry name in the folder
   bool Created = false;             // registered with the SQL engine
   std::string FullPath(const std::string& folder) const;
 };

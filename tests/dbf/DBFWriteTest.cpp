@@ -536,3 +536,33 @@ TEST(DBFCreate, TextIsWrittenInTheConnectionsCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table created after connecting is found by name, also in a folder given
+// relative to the working directory.
+TEST(DBFCreate, NewTableIsFoundInARelativeFolder) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.File("data"));
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path);
+  try {
+    qv::TDBFConnProvider provider;
+    qv::TDAConnectParams params;
+    params.Database = "data";
+    params.Options["DBFFormat"] = "dfdBaseIII";
+    provider.Connect(params);
+    std::int64_t rows = 0;
+    provider.Execute("CREATE TABLE late (a char(3))", rows);
+    provider.Execute("INSERT INTO late VALUES ('abc')", rows);
+    auto rs = provider.Execute("SELECT a FROM late", rows);
+    ASSERT_TRUE(rs && rs->Next());
+    EXPECT_EQ(rs->Value(0).s, "abc");
+  } catch (...) {
+    std::filesystem::current_path(saved);
+    throw;
+  }
+  std::filesystem::current_path(saved);
+}
+
+}  // namespace
