@@ -3,7 +3,8 @@
 // the header and field descriptors once (Prepare), steps through records by
 // number into one reused record buffer, and decodes only the field asked for
 // into a TDBFValue. Memo contents come from the dialect's memo reader
-// (DBFMemoFile.h). Files are only ever read: nothing here writes to them.
+// (DBFMemoFile.h). Writing (new tables, records, table actions) is declared
+// here too and lives in DBFWriter.cpp, DBFFieldWriter.cpp and DBFTableActions.cpp.
 //
 // Typical use (the SQL layer does the same per virtual table):
 //   auto table = OpenDBFTable(path, options);        // detect, prepare, open
