@@ -232,8 +232,18 @@ void TDirectExcelWriter::WriteHeaderRow() {
   RowsInSheet = 1;
 }
 
+void TDirectExcelWriter::NewRecord() { DiscardUnwrittenRow(); }
+
+void TDirectExcelWriter::DiscardUnwrittenRow() {
+  if (!RowStarted_ || !Workbook) return;
+  RowStarted_ = false;
+  if (TXLSWorksheet* sheet = Workbook->Items(SheetIndex))
+    for (int c = 0; c < int(FieldNames.size()); ++c) sheet->Data().Cells.Delete(c, RowsInSheet);
+}
+
 void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
   TXLSWorksheet* sheet = Workbook->Items(SheetIndex);
+  RowStarted_ = true;
   if (IsNumericColumn(index)) {
     double v = 0;
     if (ReadNumber(text, v)) sheet->SetAsFloat(index, RowsInSheet, v);
@@ -244,6 +254,7 @@ void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
 
 void TDirectExcelWriter::SaveWorkbook() {
   if (!Workbook) return;
+  DiscardUnwrittenRow();
   TLog::Global().Debug("TDirectExcelWriter.SaveWorkbook " + FileName);
   // Written beside the target and moved over it, so a failed save never
   // leaves a half-written workbook in place of the old one.

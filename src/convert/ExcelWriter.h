@@ -85,7 +85,10 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int index, const std::string& text) override;
-  void AfterRow() override {}
+  void AfterRow() override { RowStarted_ = false; }
+  // A row that failed part-way is removed before the next one, so none of its
+  // values can mix with the row written in its place.
+  void NewRecord() override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
 
@@ -94,6 +97,9 @@ class TDirectExcelWriter : public TExcelWriter {
 
  private:
   int IndexOfSheet(const std::string& name) const;
+  void DiscardUnwrittenRow();
+
+  bool RowStarted_ = false;
 };
 
 }  // namespace qv

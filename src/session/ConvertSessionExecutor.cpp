@@ -16,6 +16,7 @@
 #include "session/DestOptions.h"
 #include "session/GridDataConverter.h"
 #include "session/SourceOptions.h"
+#include "session/SourceSetOptions.h"
 
 namespace qv {
 
@@ -118,6 +119,15 @@ void TConvertSessionExecutor::ConvertAll() {
       Session->ConfigOne(i);
       if (Session->Item && Session->Item->SourceOptions) Session->Item->SourceOptions->Description(description);
     } catch (const std::exception& e) {
+      // The set has already been pointed at the item, so its name can be told.
+      if (description.empty()) {
+        try {
+          if (Session->SourceSet && Session->SourceSet->SourceOptions)
+            Session->SourceSet->SourceOptions->Description(description);
+        } catch (const std::exception&) {
+          description.clear();
+        }
+      }
       ReportFailure("ConvertSession.ConfigOne(" + std::to_string(i) + ")", e.what());
       FailedItems.push_back(description.empty() ? "Item on index: " + std::to_string(i) : description);
       continue;
@@ -151,7 +161,13 @@ void TConvertSessionExecutor::ConvertAll() {
   Output("Total Convert Records: " + std::to_string(TotalConverted));
   Output("End Convert");
   if (ItemCount > 1) {
-    const std::string w = TConvertTypeOptions::PluralWord(Session->ConvertType ? Session->ConvertType->SourceType : "");
+    std::string sourceType;
+    if (Session->ConvertType) {
+      sourceType = Session->ConvertType->SourceType;
+      // A hand-written file may name only the kind.
+      if (sourceType.empty()) sourceType = TConvertTypeOptions::SourceHalf(Session->ConvertType->ConvertType);
+    }
+    const std::string w = TConvertTypeOptions::PluralWord(sourceType);
     const int failed = int(FailedItems.size());
     Output("Total " + std::to_string(ItemCount) + " " + w);
     Output("Converted " + std::to_string(started) + " " + w);
