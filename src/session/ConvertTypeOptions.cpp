@@ -36,12 +36,20 @@ void TConvertTypeOptions::SaveToFile(const std::string& fileName, const std::str
   f.WriteText(section, kSourceStoreType, SourceStoreType);
 }
 
-void TConvertTypeOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+void TConvertTypeOptions::ReadKeys(const std::string& fileName, const std::string& section) {
   TModelFile f(fileName);
-  ConvertType = f.ReadText(section, kConvertType);
-  SourceType = f.ReadText(section, kSourceType);
-  DestType = f.ReadText(section, kDestType);
-  SourceStoreType = f.ReadText(section, kSourceStoreType);
+  ConvertType = f.ReadText(section, kConvertType, ConvertType);
+  SourceType = f.ReadText(section, kSourceType, SourceType);
+  DestType = f.ReadText(section, kDestType, DestType);
+  SourceStoreType = f.ReadText(section, kSourceStoreType, SourceStoreType);
+}
+
+void TConvertTypeOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  ReadKeys(fileName, section);
+  // A file that names only the kind still gives the session its two types
+  // (the shape and the summaries' plural word follow from them).
+  if (SourceType.empty()) SourceType = SourceHalf(ConvertType);
+  if (DestType.empty()) DestType = DestHalf(ConvertType);
 }
 
 bool TConvertTypeOptions::SameAs(const TDataConvertModel& other) const {
@@ -71,7 +79,8 @@ bool TConvertTypeOptions::ReadFromFile(const std::string& fileName) {
     *this = TConvertTypeOptions();
     return false;
   }
-  LoadFromFile(fileName, section);
+  *this = TConvertTypeOptions();
+  ReadKeys(fileName, section);
   return IsValid();
 }
 

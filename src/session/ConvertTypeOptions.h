@@ -27,6 +27,8 @@ class TConvertTypeOptions : public TDataConvertModel {
   std::string SourceStoreType;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
+  // Absent keys keep the current values; an empty SourceType or DestType is
+  // then filled from the halves of ConvertType.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
   void Describe(std::string& text) const override;
@@ -55,6 +57,10 @@ class TConvertTypeOptions : public TDataConvertModel {
   // "[load]", "[unload]", "[import]", "[export]", "[convert]" found in the
   // lower-cased text; empty when none is.
   static std::string SectionOfText(const std::string& fileText);
+
+ private:
+  // The four keys as stored; an absent key keeps the current value.
+  void ReadKeys(const std::string& fileName, const std::string& section);
 };
 
 }  // namespace qv

@@ -74,6 +74,23 @@ TEST(ConvertTypeOptions, SaveLoadRoundTrip) {
   EXPECT_TRUE(back.SameAs(t));
 }
 
+TEST(ConvertTypeOptions, LoadingOnlyTheKindFillsBothTypes) {
+  qvtest::TempDir dir;
+  const std::string f = dir.File("a.ula");
+  qvtest::WriteAll(f, "[Unload]\r\nConvertType=TableSetToExcelSet\r\n");
+  TConvertTypeOptions t;
+  EXPECT_FALSE(t.ReadFromFile(f));  // not valid as read: the types are missing
+  t.LoadFromFile(f, "Unload");
+  EXPECT_EQ(t.SourceType, "TableSet");
+  EXPECT_EQ(t.DestType, "ExcelSet");
+  EXPECT_TRUE(t.IsNToN());
+  // A session made for its kind keeps it when the file holds no type keys.
+  qvtest::WriteAll(f, "[Unload]\r\nSheetName=x\r\n");
+  TConvertTypeOptions kind("TableToExcel");
+  kind.LoadFromFile(f, "Unload");
+  EXPECT_TRUE(kind.SameAs(TConvertTypeOptions("TableToExcel")));
+}
+
 TEST(ConvertTypeOptions, SectionRecognisedFromText) {
   EXPECT_EQ(TConvertTypeOptions::SectionOfText("[UNLOAD]\r\nx=1"), "Unload");
   EXPECT_EQ(TConvertTypeOptions::SectionOfText("[Export]\r\n[Load]\r\n"), "Load");  // order of the checks wins
