@@ -4,6 +4,7 @@
 // so a write that fails half-way leaves a table that reads as before.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "app/Log.h"
@@ -247,10 +248,18 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
   bytes.resize(std::size_t(dataOffset), '\0');
   bytes += '\x1A';
   // The memo file first: a table whose header promises a memo must find one.
-  if (withMemo) CreateMemoFile(format, StemName() + GetMemoExt(), FFileName);
-  TWritableFile file(FFileName, true);
-  const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
-  if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+  // A failed creation leaves no half-written files behind.
+  const std::string memoFile = StemName() + GetMemoExt();
+  try {
+    if (withMemo) CreateMemoFile(format, memoFile, FFileName);
+    TWritableFile file(FFileName, true);
+    const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
+    if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+  } catch (...) {
+    if (withMemo) std::remove(memoFile.c_str());
+    std::remove(FFileName.c_str());
+    throw;
+  }
   TLog::Global().Debug("TDBFDBase.CreateTable " + FFileName);
 }
 
@@ -326,7 +335,10 @@ void TDBFDBase::CheckNoIndexForChange(const char* what) const {
 int TDBFDBase::InsertRecord(std::vector<TDAValue>& values) {
   EnsureOpenForWriting();
   CheckNoIndexForChange("add records to");
-  const int recNo = FRecordCount;
+  // A file shorter than its header says gets the record after its last whole
+  // one (no gap of zero bytes that would read as records); the count follows.
+  const std::int64_t whole = std::max<std::int64_t>(0, (Writer().Size() - DataOffset()) / FRecordLength);
+  const int recNo = int(std::min<std::int64_t>(FRecordCount, whole));
   std::fill(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.end(), ' ');
   if (FNullMaskFieldIndex >= 0) {
     const auto off = std::size_t(FOffsets[std::size_t(FNullMaskFieldIndex)]);

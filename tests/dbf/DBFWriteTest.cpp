@@ -566,3 +566,34 @@ TEST(DBFCreate, NewTableIsFoundInARelativeFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DBFWriteFailures, ShortWriteWhileCreatingLeavesNoFiles) {
+  Folder f("dfdBaseIII");
+  qv::TWritableFile::SetWriteBudgetForTests(100);
+  try {
+    f.Exec("CREATE TABLE t (a char(4), m memo)");
+    ADD_FAILURE();
+  } catch (const qv::Exception& e) {
+    EXPECT_STREQ(e.what(), "Write error, written 100 instead of 512");
+  }
+  qv::TWritableFile::SetWriteBudgetForTests(-1);
+  EXPECT_TRUE(std::filesystem::is_empty(f.dir.Path));
+}
+
+TEST(DBFWriteFailures, InsertIntoATruncatedTableLeavesNoGap) {
+  Folder f("dfdBaseIII");
+  f.Exec("CREATE TABLE t (a char(4))");
+  for (const char* v : {"a", "b", "c"}) f.Exec(std::string("INSERT INTO t VALUES ('") + v + "')");
+  // Cut the last record and the end-of-file mark: the header still says 3.
+  std::string bytes = f.Bytes("t.DBF");
+  bytes.resize(bytes.size() - 1 - 5);
+  qvtest::WriteFile(f.dir.File("t.DBF"), bytes);
+  f.Exec("INSERT INTO t VALUES ('d')");
+  const std::string after = f.Bytes("t.DBF");
+  EXPECT_EQ(LE32At(after, 4), 3u);
+  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"a"}, {"b"}, {"d"}}));
+}
+
+}  // namespace
