@@ -231,12 +231,9 @@ TEST_F(SessionFolder, FieldsWithTooFewPartsFailTheLoad) {
 TEST_F(SessionFolder, BadSessionFilesFailWithAMessage) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
-  const std::string huge = std::string("[Unload]\r\nConvertType=TableToExcel\r\nSourceTable=") +
-                           std::string(10 * 1024 * 1024, 'x') + "\r\n";
   struct Case { const char* name; std::string text; const char* message; };
   const Case cases[] = {
       {"garbage.uld", garbage, "Invalid session file, no section [Unload]: "},
-      {"huge.uld", huge, ""},
       {"nosection.uld", "[Other]\r\nConvertType=TableToExcel\r\n", "Invalid session file, no section [Unload]: "},
       {"empty.uld", "", "Invalid session file, no section [Unload]: "},
       {"unknown.uld", "[Unload]\r\nConvertType=FooToBar\r\nSourceType=Foo\r\nDestType=Bar\r\n",
@@ -257,4 +254,12 @@ TEST_F(SessionFolder, BadSessionFilesFailWithAMessage) {
     }
   }
   EXPECT_EQ(ErrorOf([&] { Load(dir.File("missing.uld")); }), "Session file not found: " + dir.File("missing.uld"));
+}
+
+TEST_F(SessionFolder, ATenMegabyteValueIsReadCutAndFailsAsAMissingTable) {
+  const std::string file = File("huge.uld", std::string("[Unload]\r\nConvertType=TableToExcel\r\nSourceTable=") +
+                                                std::string(10 * 1024 * 1024, 'x') + "\r\nErrorsToAllow=3\r\n");
+  const std::string message = ErrorOf([&] { Load(file); });
+  EXPECT_EQ(message.rfind("no such table: xxx", 0), 0u) << message.substr(0, 80);
+  EXPECT_LE(message.size(), TMyIniFile::ValueLimit + 100);
 }
