@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestSupport.h"
+#include "app/Log.h"
 #include "session/DestSetContainOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/FileDestOptions.h"
@@ -57,6 +58,27 @@ TEST_F(SessionFolder, OneToOneHasOneItemAndFillsTheSessionItem) {
   std::string name;
   s->SourceItemName(name);
   EXPECT_EQ(name, "customers");
+}
+
+TEST_F(SessionFolder, ConfigOneLogsEveryModel) {
+  auto s = NewSession("TableToExcel");
+  TMemoryLogAppender log;
+  TLog::Global().AddAppender(&log);
+  s->ConfigOne(0);
+  TLog::Global().RemoveAppender(&log);
+  std::vector<std::string> expected;
+  for (const auto& model : s->Models()) {
+    std::string text;
+    model->Describe(text);
+    expected.push_back(text);
+  }
+  const std::string all = log.Text();
+  std::size_t at = 0;
+  for (const auto& text : expected) {
+    at = all.find(text, at);
+    EXPECT_NE(at, std::string::npos) << text;  // in model order
+  }
+  EXPECT_NE(all.find("[debug]\tDataConvertModel class T1To1ItemMapOptions"), std::string::npos);
 }
 
 TEST_F(SessionFolder, NTo1MarksTheFirstAndTheLastTable) {
