@@ -597,3 +597,54 @@ TEST(DBFWriteFailures, InsertIntoATruncatedTableLeavesNoGap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pack and alter in every dialect: memo values move to a fresh memo file and
+// the records keep them.
+class DialectActions : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DialectActions, PackThenAlterKeepTheMemoValues) {
+  Folder f(GetParam());
+  f.Exec("CREATE TABLE t (id numeric(3,0), note memo)");
+  for (int i = 1; i <= 3; ++i)
+    f.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(std::size_t(100 * i), char('a' + i)) +
+           "')");
+  f.Exec("UPDATE t SET note = 'short' WHERE id = 3");
+  const bool deletable = std::string(GetParam()) != "dfCodebase";
+  if (deletable) f.Exec("DELETE FROM t WHERE id = 2");
+  const std::string memoName = FindFile(f.dir.Path, std::string(GetParam()) == "dfHiPerSix" ? ".SMT"
+                                                     : FindFile(f.dir.Path, ".FPT").empty() ? ".DBT" : ".FPT");
+  const std::size_t before = f.Bytes(memoName).size();
+  f.Exec("PACK t");
+  EXPECT_LT(f.Bytes(memoName).size(), before);
+  const Rows kept = deletable ? Rows{{"1", std::string(100, 'b')}, {"3", "short"}}
+                              : Rows{{"1", std::string(100, 'b')}, {"2", std::string(200, 'c')}, {"3", "short"}};
+  EXPECT_EQ(f.Rows("SELECT id, note FROM t"), kept);
+  f.Exec("ALTER TABLE t ADD COLUMN extra char(2)");
+  EXPECT_EQ(f.Rows("SELECT id, note FROM t"), kept);
+  EXPECT_EQ(f.Rows("SELECT count(*) FROM t WHERE extra IS NULL"), (Rows{{std::to_string(kept.size())}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDialects, DialectActions,
+                         ::testing::Values("dfdBaseIII", "dfdBaseIV", "dfdBaseV", "dfdBaseVII", "dfFoxPro2",
+                                           "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"));
+
+}  // namespace
+
+namespace {
+
+TEST(DBFCreate, DBase7NamesItsLanguageDriver) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "DBWINUS0"}, {"dpUnitedStatesOEM", "DB437US0"}, {"dpCyrillicANSI", "DBWINRU0"}};
+  for (const auto& [codePage, driver] : cases) {
+    Folder f("dfdBaseVII", codePage);
+    f.Exec("CREATE TABLE t (a char(3))");
+    const std::string b = f.Bytes("t.DBF");
+    EXPECT_EQ(std::string(b.c_str() + 32), driver) << codePage;
+    EXPECT_EQ(b[29], 0) << codePage;
+    EXPECT_EQ(LE16At(b, 8), 68u + 48 + 1);
+  }
+}
+
+}  // namespace
