@@ -186,6 +186,29 @@ TEST_F(SourceOptions, QueryStoredAsMultiLineTextAndDescribed) {
   EXPECT_EQ(d, std::string(80, 'x') + " ...");
 }
 
+TEST_F(SourceOptions, DescribeNamesTheSourceAndItsColumnTypes) {
+  TTableSourceOptions s;
+  s.SetItemName("orders");
+  s.PrepareConvert();
+  std::string text;
+  s.Describe(text);
+  const std::string head = "DataConvertModel class TTableSourceOptions\r\nSource:DB: " + dir.Path().string() + ", Table: orders";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  const auto types = text.find("\r\nField Types:\r\nNO=");
+  const auto dbTypes = text.find("\r\nDB Field Types:\r\nNO=bigint\r\nAMOUNT=numeric(8,2)");
+  EXPECT_NE(types, std::string::npos) << text;
+  EXPECT_NE(dbTypes, std::string::npos) << text;
+  EXPECT_LT(types, dbTypes);
+
+  TQuerySourceOptions q;
+  q.Query->Sql = "select NO from orders";
+  q.PrepareConvert();
+  q.Describe(text);
+  EXPECT_EQ(text.rfind("DataConvertModel class TQuerySourceOptions\r\nSource:select NO from orders\r\nField Types:\r\nNO=", 0), 0u)
+      << text;
+  EXPECT_EQ(text.find("DB Field Types"), std::string::npos);
+}
+
 TEST_F(SourceOptions, ReaderErrorsReachTheCaller) {
   TTableSourceOptions s;
   s.SetItemName("missing");
