@@ -5,15 +5,15 @@
 #include "app/Log.h"
 #include "platform/TextUtil.h"
 #include "session/ColumnMapController.h"
-#include "session/ConvertSession.h"
-#include "session/ItemMapColumnOptions.h"
-#include "session/ItemMapOptions.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
+#include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/DestSetContainOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/FileDestOptions.h"
+#include "session/ItemMapColumnOptions.h"
+#include "session/ItemMapOptions.h"
 #include "session/LobConvertOptions.h"
 #include "session/SchemaChoiceOptions.h"
 #include "session/SourceSetOptions.h"
@@ -200,10 +200,10 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::GetDestTypeClass(const st
 std::unique_ptr<TObject> TConvertSessionObjectFactory::CreateSourceClass(const std::string& className,
                                                                          const std::string& type,
                                                                          const std::string& /*role*/) {
-  // The data-preview page wraps the page of the "_Origin" type; it is a window
-  // class, so it is looked up by name like every other window class.
-  if (className == "ShowDataSourceUIPackage" || className == "ShowDataSourceController")
-    TLog::Global().Debug("TConvertSessionObjectFactory.GetSourceTypeClass " + className + " for " + type + "_Origin");
+  // "ShowDataSourceUIPackage" and "ShowDataSourceController" (the data preview
+  // wrapping the page of type + "_Origin") are window classes: like the other
+  // window classes they come from the registry once the window library is in.
+  (void)type;
   return CreateByTableName(className);
 }
 
@@ -292,7 +292,7 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSession(const 
 std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::LoadSession(const std::string& fileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::u8path(fileName), ec))
-    throw EInOutError("Session file not found: " + fileName);
+    throw EInOutError("session file: " + fileName + " not exists.");
   TConvertTypeOptions type;
   if (!type.ReadFromFile(fileName)) type = TConvertTypeOptions(KindOfExtension(SessionFileExtension(fileName)));
   TLog::Global().Debug("TConvertSessionObjectFactory.LoadSession " + type.ToText());

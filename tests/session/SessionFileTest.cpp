@@ -253,7 +253,7 @@ TEST_F(SessionFolder, BadSessionFilesFailWithAMessage) {
       EXPECT_EQ(message, expected);
     }
   }
-  EXPECT_EQ(ErrorOf([&] { Load(dir.File("missing.uld")); }), "Session file not found: " + dir.File("missing.uld"));
+  EXPECT_EQ(ErrorOf([&] { Load(dir.File("missing.uld")); }), "session file: " + dir.File("missing.uld") + " not exists.");
 }
 
 TEST_F(SessionFolder, ATenMegabyteValueIsReadCutAndFailsAsAMissingTable) {
