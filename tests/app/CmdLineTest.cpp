@@ -1,0 +1,226 @@
+// The program run as a user or a scheduled task runs it: parameters, log file,
+// the example sessions of every kind, logon failures, workspaces, SQL scripts
+// and batch files. Workbooks are read back with openpyxl and xlrd.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../TestHome.h"
+#include "app/BatchFile.h"
+#include "dbaccess/DBFDBLogonOption.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::ReadAll;
+using qvtest::TempDir;
+using qvtest::WriteAll;
+
+const char* const kPython = "/usr/bin/python3";
+
+struct CmdLine : ::testing::Test {
+  void SetUp() override {
+    fs::copy(fs::path(QUORVANE_SOURCE_DIR) / "examples", dir.Path() / "examples",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::remove_all(dir.Path() / "examples" / "out");
+    log = dir.File("run.log");
+  }
+  // Runs the program in the temporary folder; returns its exit code.
+  int Run(const std::string& args) {
+    const std::string cmd = "cd '" + dir.Path().string() + "' && '" + QUORVANE_BINARY_DIR + "/quorvane' " + args +
+                            " > /dev/null 2>&1";
+    const int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  // The log's texts without their time stamps.
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(log));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const auto at = line.find("] ");
+      if (line.rfind("[", 0) == 0 && at != std::string::npos) lines.push_back(line.substr(at + 2));
+      else if (!lines.empty()) lines.back() += "\n" + line;
+    }
+    return lines;
+  }
+  bool Logged(const std::string& text) const {
+    for (const auto& l : LogLines())
+      if (l == text) return true;
+    return false;
+  }
+  std::string Out(const std::string& name) const { return dir.File("examples/out/" + name); }
+
+  TempDir dir;
+  std::string log;
+};
+
+bool HaveReaders() {
+  static const bool ok = std::system((std::string(kPython) + " -c 'import openpyxl, xlrd' 2>/dev/null").c_str()) == 0;
+  return ok;
+}
+
+// "sheet:rows:cols" per sheet, then the given cells as sheet!A1=repr.
+std::string Inspect(const std::string& file, const std::string& cells, const TempDir& dir) {
+  const std::string script = dir.File("wb_inspect.py");
+  WriteAll(script, R"PY(
+import sys
+name, cells = sys.argv[1], sys.argv[2].split()
+out = []
+if name.endswith('.xls'):
+    import xlrd
+    book = xlrd.open_workbook(name)
+    sheets = {s.name: s for s in book.sheets()}
+    for s in book.sheets():
+        out.append('%s:%d:%d' % (s.name, s.nrows, s.ncols))
+    def cell(sheet, ref):
+        col = ord(ref[0]) - 65
+        row = int(ref[1:]) - 1
+        c = sheets[sheet].cell(row, col)
+        return None if c.ctype == 0 else c.value
+else:
+    import openpyxl
+    book = openpyxl.load_workbook(name)
+    for s in book.worksheets:
+        out.append('%s:%d:%d' % (s.title, s.max_row, s.max_column))
+    def cell(sheet, ref):
+        return book[sheet][ref].value
+for c in cells:
+    sheet, ref = c.split('!')
+    out.append('%s=%r' % (c, cell(sheet.replace('_', ' '), ref)))
+print(' '.join(out))
+)PY");
+  const std::string outFile = dir.File("wb_inspect.txt");
+  const std::string cmd = std::string(kPython) + " '" + script + "' '" + file + "' '" + cells + "' > '" + outFile + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(outFile);
+  std::string text = ReadAll(outFile);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST_F(CmdLine, ExampleSessionsOfEveryKindWriteTheirWorkbooks) {
+  if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
+  ASSERT_EQ(Run("session=examples/customers.uld workspace=examples/sessions.txt logfile=" + log), 0);
+  // Ids are numbers (numeric source columns), dates the reader's text, memos whole.
+  EXPECT_EQ(Inspect(Out("customers.xlsx"), "Customers!A1 Customers!A2 Customers!B2 Customers!G6 Customers!F4", dir),
+            "Customers:41:7 Customers!A1='ID' Customers!A2=1 Customers!B2='Bruno B' "
+            "Customers!G6='Prefers e-mail.\\nCalls on Mondays, customer since 2015.' Customers!F4='False'");
+  EXPECT_EQ(Inspect(Out("big_orders.xls"), "Big_orders!A1 Big_orders!E1 Big_orders!C2", dir).substr(0, 22),
+            "Big orders:20:5 Big_or");
+  EXPECT_EQ(Inspect(Out("orders_all_years.xlsx"), "Orders!A2 Orders!A61 Orders!A62 Orders!A121", dir),
+            "Orders:121:5 Orders!A2=2024001 Orders!A61=2024060 Orders!A62=2025001 Orders!A121=2025060");
+  for (const char* table : {"customers", "orders_2024", "orders_2025", "products"})
+    EXPECT_TRUE(fs::exists(Out(std::string("tables/") + table + ".xlsx"))) << table;
+  EXPECT_EQ(Inspect(Out("tables/products.xlsx"), "products!F2", dir),
+            "products:26:6 products!F2='Product 1, stocked in Porto.'");
+  // The run's own lines: each session named, totals, no error.
+  EXPECT_TRUE(Logged("[info]\texamples/sessions.txt"));
+  EXPECT_TRUE(Logged("[info]\texamples/customers.uld"));
+  EXPECT_TRUE(Logged("40 records    Elapsed: 00:00:00"));
+  EXPECT_TRUE(Logged("Total Convert Records: 120"));
+  EXPECT_TRUE(Logged("Succeeded 4 tables"));
+  for (const auto& l : LogLines()) EXPECT_EQ(l.find("[error]"), std::string::npos) << l;
+}
+
+TEST_F(CmdLine, LogonComesFromParametersOrFailsWithItsMessage) {
+  const std::string bare = dir.File("bare.uld");
+  WriteAll(bare, "[Unload]\nConvertType=TableToExcel\nSourceTable=customers\nDestFile=" + Out("bare.xlsx") + "\n");
+  EXPECT_EQ(Run("session=" + bare + " logfile=" + log), 0);
+  EXPECT_TRUE(Logged("[error]\tCan not logon Source DB, no cmd params, no ini values."));
+  EXPECT_FALSE(fs::exists(Out("bare.xlsx")));
+
+  EXPECT_EQ(Run("session=" + bare + " dbf_database=examples/data dbf_format=dfAuto logfile=" + log), 0);
+  EXPECT_TRUE(fs::exists(Out("bare.xlsx")));
+
+  EXPECT_EQ(Run("session=" + bare + " dbf_database=" + dir.File("no-such-folder") + " logfile=" + log), 0);
+  bool failed = false;
+  for (const auto& l : LogLines()) failed |= l.rfind("[error]\tCan not via cmd login database ", 0) == 0;
+  EXPECT_TRUE(failed) << ReadAll(log);
+}
+
+TEST_F(CmdLine, WorkspaceGoesOnAfterMissingAndInvalidSessions) {
+  fs::copy_file(dir.File("examples/customers.uld"), dir.File("examples/CUSTOMERS.ULD"));
+  WriteAll(dir.File("list.txt"), "examples/nothing.uld\r\n\r\nexamples/CUSTOMERS.ULD\r\nexamples/customers.uld\r\n");
+  EXPECT_EQ(Run("workspace=list.txt session=examples/customers.uld logfile=" + log), 0);
+  EXPECT_TRUE(Logged("[error]\tsession file: examples/nothing.uld not exists."));
+  EXPECT_TRUE(Logged("[error]\tsession file:  not exists."));
+  EXPECT_TRUE(Logged("[error]\tinvalid session file: examples/CUSTOMERS.ULD"));
+  EXPECT_TRUE(fs::exists(Out("customers.xlsx")));
+
+  EXPECT_EQ(Run("workspace=missing.txt session=examples/customers.uld logfile=" + log), 0);
+  EXPECT_TRUE(Logged("[error]\tworkspace file: missing.txt not exists."));
+}
+
+TEST_F(CmdLine, SqlScriptRunsOnTheSourceDatabase) {
+  WriteAll(dir.File("drop.sql"), "DROP TABLE orders_2024;\n");
+  EXPECT_EQ(Run("sql=drop.sql dbf_database=examples/data logfile=" + log), 0);
+  EXPECT_TRUE(Logged("[info]\tstart execute sql."));
+  EXPECT_TRUE(Logged("[info]\tDROP TABLE orders_2024;\n"));
+  EXPECT_TRUE(Logged("[info]\tend execute sql."));
+  EXPECT_FALSE(fs::exists(dir.File("examples/data/orders_2024.dbf")));
+
+  WriteAll(dir.File("bad.sql"), "select * from no_such_table;\n");
+  EXPECT_EQ(Run("sql=bad.sql dbf_database=examples/data logfile=" + log), 0);
+  bool logged = false;
+  for (const auto& l : LogLines()) logged |= l.rfind("[error]\texception: ", 0) == 0;
+  EXPECT_TRUE(logged) << ReadAll(log);
+}
+
+TEST(BatchFile, OneLineAndTheLogonInTheSessionFile) {
+  TempDir dir;
+  const std::string session = dir.File("my $HOME \"x\".uld");
+  WriteAll(session, "[Unload]\nConvertType=TableToExcel\n");
+  qv::TDBFDBLogonOption logon;
+  fs::create_directories(dir.File("data"));
+  logon.Database = dir.File("data");
+  logon.DBFFormat = "dfAuto";
+  qv::TLogonBatchOptions options;
+  qv::TLogonBatchFileCreator creator;
+  creator.SourceLogon = &logon;
+  creator.PrepareOptions(options, session);
+  EXPECT_EQ(options.LogFile, dir.File("my $HOME \"x\".log"));
+  EXPECT_EQ(options.BatchFile, dir.File("my $HOME \"x\".sh"));
+  options.BatchFile = dir.File("run.bat");
+  ASSERT_TRUE(options.Validate()) << options.ErrorMessage;
+  options.CreateBatchFile();
+  const std::string line = ReadAll(dir.File("run.bat"));
+  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+  EXPECT_NE(line.find("\"  session=\"" + session + "\" logfile=\"" + options.LogFile + "\"\r\n"), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  qv::TIniFile ini(session);
+  EXPECT_EQ(ini.ReadString("SourceDB", "Database", ""), dir.File("data"));
+  EXPECT_EQ(ini.ReadString("Unload", "ConvertType", ""), "TableToExcel");
+
+  // As a shell script the characters a shell expands stay literal.
+  options.BatchFile = dir.File("run.sh");
+  options.CreateBatchFile();
+  const std::string sh = ReadAll(dir.File("run.sh"));
+  EXPECT_NE(sh.find("session=\"" + dir.File("my \\$HOME \\\"x\\\".uld") + "\""), std::string::npos) << sh;
+  EXPECT_EQ(sh.back(), '\n');
+  EXPECT_NE(sh[sh.size() - 2], '\r');
+
+  struct Case { const char* session; const char* log; const char* batch; const char* error; };
+  const Case cases[] = {{"", "l", "b", "Please enter sessoin file name."},
+                        {"s", "", "b", "Please enter log file name."},
+                        {"s", "l", "", "Please enter batch file name."}};
+  for (const auto& c : cases) {
+    qv::TBatchOptions o;
+    o.SessionFile = c.session;
+    o.LogFile = c.log;
+    o.BatchFile = c.batch;
+    EXPECT_FALSE(o.Validate());
+    EXPECT_EQ(o.ErrorMessage, c.error);
+  }
+  EXPECT_EQ(qv::MaskPassword(" dbf_username=\"u\" dbf_password=\"secret\" dbf_database=\"d\""),
+            " dbf_username=\"u\" dbf_password=\"******\" dbf_database=\"d\"");
+}
+
+}  // namespace
