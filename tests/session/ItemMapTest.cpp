@@ -172,3 +172,54 @@ TEST_F(SessionFolder, ItemListFallsBackToOlderKeys) {
     EXPECT_EQ(source.SourceNames(), c.items) << c.text;
   }
 }
+
+namespace {
+// Names every item "To Be Created" and fails to rename, as a database
+// destination could; records what it was asked.
+class TProbeDestColumns : public TItemMapDestColumnOptions {
+ public:
+  void DestItemName(int, std::string& text) override { text = "to be created"; }
+  void DestName(const std::string& name, std::string&) override {
+    Asked.push_back(name);
+    throw Exception("cannot name " + name);
+  }
+  void PrepareItem(const std::string& sourceName) override { Prepared.push_back(sourceName); }
+  Names Asked;
+  Names Prepared;
+};
+}  // namespace
+
+TEST_F(SessionFolder, NToNItemGoesOnWhenItsDestinationCannotBeNamed) {
+  auto s = NewSession("TableSetToExcelSet");
+  ChoiceOf(*s).ItemsModel->SelectedItems = {"customers", "orders"};
+  auto probe = std::make_unique<TProbeDestColumns>();
+  TProbeDestColumns& dest = *probe;
+  TNToNItemMapOptions map(std::make_unique<TTableItemMapSourceColumnOptions>(), std::move(probe));
+  map.SetSourceSet(s->SourceSet);
+  map.SetDestSet(s->DestSet);
+  map.SourceColumns().SetItemNames({"customers", "orders"});
+  TMemoryLogAppender log;
+  TLog::Global().AddAppender(&log);
+  map.ConfigOne(1);
+  TLog::Global().RemoveAppender(&log);
+  EXPECT_EQ(dest.Asked, (Names{"orders"}));  // "To Be Created" became the table's own name
+  EXPECT_EQ(dest.Prepared, (Names{"orders"}));
+  EXPECT_NE(log.Text().find("[error]\tTNToNItemMapOptions.ConfigOne cannot name orders"), std::string::npos);
+  auto& fileDest = dynamic_cast<TFileDestOptions&>(*s->DestSet->DestOptions);
+  EXPECT_EQ(dynamic_cast<TExcelExportOptions&>(*fileDest.Export).SheetName, "orders");
+  EXPECT_EQ(TableOf(*s), "orders");
+}
+
+TEST_F(SessionFolder, NToNWithTheColumnMapOnKeepsTheStoredColumns) {
+  auto s = NewSession("TableSetToExcelSet");
+  ChoiceOf(*s).ItemsModel->SelectedItems = {"customers", "notes"};
+  auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMap);
+  map.SourceColumns().SetItemNames({"customers", "notes"});
+  s->SourceSet->SourceOptions->MapColumns = true;
+  s->DestSet->DestOptions->AddColumn("First", "", "", false);
+  s->ConfigOne(1);
+  EXPECT_EQ(s->DestSet->DestOptions->DestColumnNames, (Names{"First"}));
+  s->SourceSet->SourceOptions->MapColumns = false;
+  s->ConfigOne(1);
+  EXPECT_EQ(s->DestSet->DestOptions->DestColumnNames, (Names{"TXT"}));
+}
