@@ -311,6 +311,7 @@ class TDBFDBase {
   // first such tag's name, or "" when no tag is touched.
   std::string TouchedIndexTag(const std::vector<std::uint8_t>& before) const;
   void CheckNoIndexForChange(const char* what) const;
+  bool IndexUnreadable() const;
   void WriteMemoValue(int fieldNo, const TDAValue& value);
   void WriteMemoPointer(int fieldNo, std::uint32_t block, std::uint32_t length);
   std::string StemName() const;

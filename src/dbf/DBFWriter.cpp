@@ -326,7 +326,17 @@ std::string TDBFDBase::TouchedIndexTag(const std::vector<std::uint8_t>& before) 
   return "";
 }
 
+bool TDBFDBase::IndexUnreadable() const {
+  // Opened without its index (IgnoreIndexErrors): keys of an index file that is
+  // there cannot be known, so no change may risk them.
+  return !FIndexFile && (TableFlags() & 0x01) != 0 && !GetIndexExt().empty() && FileExists(IndexFileName());
+}
+
 void TDBFDBase::CheckNoIndexForChange(const char* what) const {
+  if (IndexUnreadable())
+    throw Exception(Fmt("Cannot %s %s: its index file %s could not be read and cannot be updated; the table was "
+                        "not changed",
+                        what, FFileName.c_str(), IndexFileName().c_str()));
   if (FIndexFile && FIndexFile->GetIndexCount() > 0)
     throw Exception(Fmt("Cannot %s %s: its index file %s cannot be updated; the table was not changed", what,
                         FFileName.c_str(), FIndexFile->FileName().c_str()));
@@ -369,6 +379,7 @@ void TDBFDBase::WriteRecordCount(int count) {
 
 void TDBFDBase::EditRecord(const std::vector<TDAValue>& values) {
   EnsureOpenForWriting();
+  if (IndexUnreadable()) CheckNoIndexForChange("change records of");
   if (!ReadRecord()) throw Exception(Fmt("Record %d cannot be read", FCurrentRecNo + 1));
   const std::vector<std::uint8_t> before = FCurrentRecordBuffer;
   try {

@@ -12,6 +12,7 @@
 #include "DBFTestUtil.h"
 #include "dbf/DBFConnProvider.h"
 #include "dbf/DBFDialects.h"
+#include "dbf/IndexFile.h"
 #include "platform/Exception.h"
 
 using qvtest::ReadFileBytes;
@@ -645,6 +646,44 @@ TEST(DBFCreate, DBase7NamesItsLanguageDriver) {
     EXPECT_EQ(b[29], 0) << codePage;
     EXPECT_EQ(LE16At(b, 8), 68u + 48 + 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Under IgnoreIndexErrors a table opens without an index it cannot read; its
+// keys are unknown, so changes are refused (deleting still marks records).
+TEST(DBFWriteFailures, UnreadableIndexRefusesChanges) {
+  const std::string src =
+      std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
+  if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
+  TempFolder dir;
+  for (const char* name : {"employees.dbf", "employees.FPT"}) {
+    std::filesystem::copy_file(src + name, dir.File(name));
+    std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  qvtest::WriteFile(dir.File("employees.CDX"), std::string(100, '\x7F'));
+  qv::TDBFConnProvider provider;
+  qv::TDAConnectParams params;
+  params.Database = dir.Path;
+  params.Options["IgnoreIndexErrors"] = "True";
+  provider.Connect(params);
+  const std::string before = qvtest::ReadFileBytes(dir.File("employees.dbf"));
+  std::int64_t rows = 0;
+  try {
+    EXPECT_THROW(provider.Execute("INSERT INTO employees (employeeid) VALUES (9)", rows), qv::Exception);
+    EXPECT_THROW(provider.Execute("UPDATE employees SET city = 'x'", rows), qv::Exception);
+    EXPECT_EQ(qvtest::ReadFileBytes(dir.File("employees.dbf")), before);
+    auto rs = provider.Execute("SELECT count(*) FROM employees", rows);
+    ASSERT_TRUE(rs && rs->Next());
+    EXPECT_EQ(rs->Value(0).i, 3);
+  } catch (...) {
+    qv::SetIgnoreIndexErrors(false);
+    throw;
+  }
+  qv::SetIgnoreIndexErrors(false);
 }
 
 }  // namespace
