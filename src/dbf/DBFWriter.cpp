@@ -137,8 +137,6 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
     header[29] = char(cp.WrittenByte);
   }
 
-  const TDBFEncoding& ansi = TDBFEncoding::Get(SystemAnsiCodePage());
-  (void)ansi;
   std::string descriptors;
   int recLen = 1;
   bool withMemo = false;
