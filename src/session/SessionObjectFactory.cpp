@@ -105,7 +105,9 @@ bool TNameValueTable::Contains(const std::string& name) const {
 }
 
 std::string SessionFileExtension(const std::string& fileName) {
-  const std::string name = std::filesystem::u8path(fileName).filename().u8string();
+  // Either separator: names written on Windows keep their backslashes.
+  const auto slash = fileName.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   const auto dot = name.rfind('.');
   return (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
 }

@@ -37,6 +37,8 @@ TEST(SessionFactory, SessionFilesAreKnownByExactExtension) {
       {"g.txt", false, ""},
       {"uld", false, ""},
       {".uld", false, ""},
+      {"C:\\dir.uld\\file", false, ""},
+      {"C:\\dir\\file.uls", true, "TableSetToExcel"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(factory.IsSessionFile(c.name), c.session) << c.name;
