@@ -22,12 +22,13 @@ namespace {
 
 class Folder {
  public:
-  explicit Folder(const std::string& format, const std::string& codePage = "") {
+  explicit Folder(const std::string& format, const std::string& codePage = "", const std::string& indexKind = "") {
     qv::TDAConnectParams params;
     params.Database = dir.Path;
     params.Options["Direct"] = "True";
     params.Options["DBFFormat"] = format;
     if (!codePage.empty()) params.Options["CodePage"] = codePage;
+    if (!indexKind.empty()) params.Options["IndexOnReading"] = indexKind;
     provider.Connect(params);
   }
   void Exec(const std::string& sql) {
@@ -684,6 +685,27 @@ TEST(DBFWriteFailures, UnreadableIndexRefusesChanges) {
     throw;
   }
   qv::SetIgnoreIndexErrors(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Filtered changes see every matching record once, with in-memory indexes too
+// (they are dropped after each change).
+TEST(DBFWriteRecords, FilteredUpdatesWithLocalIndexes) {
+  for (const char* kind : {"ikNative", "ikLocal"}) {
+    Folder f("dfdBaseIII", "", kind);
+    f.Exec("CREATE TABLE t (a numeric(5,0))");
+    for (int i = 1; i <= 6; ++i) f.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+    EXPECT_EQ(f.Rows("SELECT count(*) FROM t WHERE a > 3"), (Rows{{"3"}})) << kind;
+    f.Exec("UPDATE t SET a = a + 10 WHERE a > 3");
+    EXPECT_EQ(f.lastRows, 3) << kind;
+    f.Exec("DELETE FROM t WHERE a = 2");
+    EXPECT_EQ(f.Rows("SELECT a FROM t WHERE a >= 1 ORDER BY a"),
+              (Rows{{"1"}, {"3"}, {"14"}, {"15"}, {"16"}})) << kind;
+    EXPECT_EQ(f.Rows("SELECT a FROM t WHERE a = 15"), (Rows{{"15"}})) << kind;
+  }
 }
 
 }  // namespace
