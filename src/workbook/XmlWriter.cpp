@@ -24,8 +24,10 @@ void TXmlWriter::Escape(const std::string& in, std::string& out) {
       case '\'': out += "&apos;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      // A parser turns a bare CR (and CR LF) into LF; as a reference it stays.
+      case '\r': out += "&#13;"; break;
       default:
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        if (c < 0x20 && c != '\t' && c != '\n') {
           char buf[10];
           std::snprintf(buf, sizeof buf, "_x%04X_", c);
           out += buf;

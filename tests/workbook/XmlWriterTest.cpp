@@ -50,7 +50,8 @@ TEST(XmlWriter, EscapesTheFiveEntitiesAndNothingElseVisible) {
       {"a&b", "a&amp;b"},
       {"<x>", "&lt;x&gt;"},
       {"\"q\" 'a'", "&quot;q&quot; &apos;a&apos;"},
-      {"tab\there\r\nline", "tab\there\r\nline"},
+      // A CR would reach a reader as LF; the reference keeps it.
+      {"tab\there\r\nline", "tab\there&#13;\nline"},
       {"\xC3\xA4\xE2\x82\xAC", "\xC3\xA4\xE2\x82\xAC"},
       // Characters XML cannot hold go the spreadsheet way.
       {std::string("a\x01z", 3), "a_x0001_z"},
