@@ -1,123 +1,18 @@
-// Writing DBF tables through the provider: CREATE TABLE in every dialect,
-// INSERT/UPDATE/DELETE through the SQL engine, the bytes written, and the
-// tables read back by our reader and by an independent one (Debian's dbfread
-// for /usr/bin/python3, skipped when missing).
+// Writing DBF tables through the provider: CREATE TABLE in every dialect, the
+// layouts and field encodings written, INSERT/UPDATE/DELETE through the SQL
+// engine, and the tables read back by our reader and by an independent one
+// (dbfread, skipped when /usr/bin/python3 lacks it).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
-#include "DBFTestUtil.h"
-#include "dbf/DBFConnProvider.h"
+#include "DBFWriteUtil.h"
 #include "dbf/DBFDialects.h"
-#include "dbf/IndexFile.h"
 #include "platform/Exception.h"
 
-using qvtest::ReadFileBytes;
-using qvtest::TempFolder;
+using namespace qvtest;
 
 namespace {
-
-class Folder {
- public:
-  explicit Folder(const std::string& format, const std::string& codePage = "", const std::string& indexKind = "") {
-    qv::TDAConnectParams params;
-    params.Database = dir.Path;
-    params.Options["Direct"] = "True";
-    params.Options["DBFFormat"] = format;
-    if (!codePage.empty()) params.Options["CodePage"] = codePage;
-    if (!indexKind.empty()) params.Options["IndexOnReading"] = indexKind;
-    provider.Connect(params);
-  }
-  void Exec(const std::string& sql) {
-    std::int64_t rows = 0;
-    provider.Execute(sql, rows);
-    lastRows = rows;
-  }
-  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
-    std::int64_t rows = 0;
-    auto rs = provider.Execute(sql, rows);
-    std::vector<std::vector<std::string>> out;
-    if (!rs) return out;
-    while (rs->Next()) {
-      std::vector<std::string> row;
-      for (std::size_t i = 0; i < rs->Fields().size(); ++i) {
-        const qv::TDAValue v = rs->Value(int(i));
-        char buf[64];
-        switch (v.kind) {
-          case qv::TDAValue::Kind::Null: row.push_back("<null>"); break;
-          case qv::TDAValue::Kind::Integer: row.push_back(std::to_string(v.i)); break;
-          case qv::TDAValue::Kind::Float:
-            std::snprintf(buf, sizeof buf, "%.10g", v.f);
-            row.push_back(buf);
-            break;
-          case qv::TDAValue::Kind::Boolean: row.push_back(v.b ? "1" : "0"); break;
-          case qv::TDAValue::Kind::DateTime:
-            row.push_back(v.f == double(std::int64_t(v.f)) ? qv::FormatIsoDate(v.f) : qv::FormatIsoTimestamp(v.f, ' '));
-            break;
-          default: row.push_back(v.s);
-        }
-      }
-      out.push_back(row);
-    }
-    return out;
-  }
-  std::string Bytes(const std::string& name) { return ReadFileBytes(dir.File(name)); }
-  TempFolder dir;
-  qv::TDBFConnProvider provider;
-  std::int64_t lastRows = 0;
-};
-
-using Rows = std::vector<std::vector<std::string>>;
-
-bool PythonHas(const std::string& module) {
-  if (access("/usr/bin/python3", X_OK) != 0) return false;
-  const std::string cmd = "/usr/bin/python3 -c 'import " + module + "' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-// Runs dbfread over the file; one line per record, fields joined by "|",
-// deleted records left out (dbfread's default).
-// Without `withMemo` the table is read alone (its memo fields come out empty):
-// dbfread takes fixed 512-byte blocks for dBase IV memos and binary pointers for
-// every 4-byte memo field, so it cannot read those memo layouts.
-std::string DbfRead(const std::string& folder, const std::string& file, bool withMemo = true) {
-  const std::string script = folder + "/read.py";
-  qvtest::WriteFile(script,
-                    "import sys, dbfread\n"
-                    "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', ignore_missing_memofile=True)\n"
-                    "for r in t:\n"
-                    "    print('|'.join('' if v is None else str(v) for k, v in r.items() if k != '_NullFlags'))\n");
-  std::string path = folder + "/" + file;
-  if (!withMemo) {
-    std::filesystem::create_directories(folder + "/alone");
-    std::filesystem::copy_file(path, folder + "/alone/" + file, std::filesystem::copy_options::overwrite_existing);
-    path = folder + "/alone/" + file;
-  }
-  const std::string cmd = "/usr/bin/python3 " + script + " '" + path + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-std::string FindFile(const std::string& folder, const std::string& suffixUpper) {
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    std::string n = e.path().filename().string();
-    std::string u = n;
-    for (auto& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (u.size() >= suffixUpper.size() && u.compare(u.size() - suffixUpper.size(), suffixUpper.size(), suffixUpper) == 0)
-      return n;
-  }
-  return "";
-}
-
-// --- Every dialect: create, insert, read back ----------------------------------
 
 struct DialectCase {
   const char* Format;
@@ -176,24 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DialectCase{"dfCodebase", 0x03, ".FPT", false, false},
                       DialectCase{"dfClipper", 0x8B, ".DBT", true, false}),
     [](const ::testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.Format); });
-
-}  // namespace
-
-namespace {
-
-std::uint32_t LE32At(const std::string& s, std::size_t at) {
-  return std::uint32_t(std::uint8_t(s[at])) | std::uint32_t(std::uint8_t(s[at + 1])) << 8 |
-         std::uint32_t(std::uint8_t(s[at + 2])) << 16 | std::uint32_t(std::uint8_t(s[at + 3])) << 24;
-}
-unsigned LE16At(const std::string& s, std::size_t at) {
-  return unsigned(std::uint8_t(s[at])) | unsigned(std::uint8_t(s[at + 1])) << 8;
-}
-std::uint32_t BE32At(const std::string& s, std::size_t at) {
-  return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
-         std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint32_t(std::uint8_t(s[at + 3]));
-}
-
-// --- The layouts written at creation ------------------------------------------
 
 TEST(DBFCreate, VisualFoxProVarcharGetsNullFlagsAndThePaddedHeader) {
   Folder f("dfVisualFoxPro");
@@ -255,8 +132,6 @@ TEST(DBFCreate, ExistingTableIsNotReplaced) {
   EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"x"}}));
 }
 
-// --- Field encodings ----------------------------------------------------------
-
 TEST(DBFWriteFields, NumbersAndTextsAsTheyStandInTheRecord) {
   Folder f("dfdBaseIII");
   f.Exec("CREATE TABLE t (n numeric(10,2), c char(10))");
@@ -302,45 +177,6 @@ TEST(DBFWriteFields, VisualFoxProTypesRoundTrip) {
             "1|-7|2.25|12.3456|2021-03-04 05:06:07|abc    \x03|1.5|long text\n2|0|0.0|0||12345678|2|\n");
 }
 
-}  // namespace
-
-namespace {
-
-// --- Changing records ----------------------------------------------------------
-
-TEST(DBFWriteRecords, UpdateDeletePackAndZap) {
-  Folder f("dfFoxPro2");
-  f.Exec("CREATE TABLE t (id numeric(4,0), name char(8), note memo)");
-  for (int i = 1; i <= 5; ++i)
-    f.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', 'memo " +
-           std::to_string(i) + std::string(100, '.') + "')");
-  f.Exec("UPDATE t SET name = 'changed' WHERE id = 2");
-  f.Exec("DELETE FROM t WHERE id IN (1, 4)");
-  EXPECT_EQ(f.Rows("SELECT id, name FROM t"), (Rows{{"2", "changed"}, {"3", "n3"}, {"5", "n5"}}));
-  const std::string before = f.Bytes("t.DBF");
-  EXPECT_EQ(LE32At(before, 4), 5u);
-  EXPECT_EQ(before[std::size_t(LE16At(before, 8))], '*');
-  const std::size_t memoBefore = f.Bytes("t.FPT").size();
-
-  f.Exec("PACK t");
-  const std::string after = f.Bytes("t.DBF");
-  EXPECT_EQ(LE32At(after, 4), 3u);
-  EXPECT_EQ(after.size(), std::size_t(LE16At(after, 8)) + 3 * LE16At(after, 10) + 1);
-  EXPECT_LT(f.Bytes("t.FPT").size(), memoBefore);  // the deleted records' memos are gone
-  EXPECT_EQ(f.Rows("SELECT id, name, substr(note, 1, 6) FROM t"),
-            (Rows{{"2", "changed", "memo 2"}, {"3", "n3", "memo 3"}, {"5", "n5", "memo 5"}}));
-
-  f.Exec("ZAP t");
-  EXPECT_EQ(f.Rows("SELECT count(*) FROM t"), (Rows{{"0"}}));
-  const std::string memo = f.Bytes("t.FPT");
-  ASSERT_EQ(memo.size(), 512u);
-  EXPECT_EQ(BE32At(memo, 0), 8u);
-  const std::string zapped = f.Bytes("t.DBF");
-  EXPECT_EQ(zapped.size(), std::size_t(LE16At(zapped, 8)) + 1);
-  f.Exec("INSERT INTO t VALUES (9, 'again', 'fresh')");
-  EXPECT_EQ(f.Rows("SELECT id, name, note FROM t"), (Rows{{"9", "again", "fresh"}}));
-}
-
 TEST(DBFWriteRecords, MemoGrowsOnlyWhenTheValueChanges) {
   Folder f("dfdBaseIII");
   f.Exec("CREATE TABLE t (id numeric(3,0), note memo)");
@@ -371,150 +207,6 @@ TEST(DBFWriteRecords, DBase7AutoIncrementAndBinaryTypes) {
   EXPECT_EQ(LE32At(b, 68 + 40), 3u);
 }
 
-TEST(DBFWriteRecords, DropTableRemovesTheCompanions) {
-  Folder f("dfVisualFoxPro");
-  f.Exec("CREATE TABLE gone (a memo)");
-  ASSERT_EQ(FindFile(f.dir.Path, ".FPT"), "gone.FPT");
-  f.Exec("DROP TABLE gone");
-  EXPECT_EQ(FindFile(f.dir.Path, ".DBF"), "");
-  EXPECT_EQ(FindFile(f.dir.Path, ".FPT"), "");
-  EXPECT_THROW(f.Exec("DROP TABLE gone"), qv::Exception);
-  EXPECT_THROW(f.Exec("SELECT * FROM gone"), qv::Exception);
-}
-
-TEST(DBFWriteRecords, AlterTableAddsAndChangesColumns) {
-  Folder f("dfdBaseIII");
-  f.Exec("CREATE TABLE t (a char(4), n numeric(5,1))");
-  f.Exec("INSERT INTO t VALUES ('x', 1.5)");
-  f.Exec("INSERT INTO t VALUES ('y', 2.5)");
-  f.Exec("DELETE FROM t WHERE a = 'y'");
-  f.Exec("ALTER TABLE t ADD COLUMN m memo");
-  f.Exec("UPDATE t SET m = 'added'");
-  f.Exec("ALTER TABLE t ALTER COLUMN a char(10)");
-  EXPECT_EQ(f.Rows("SELECT a, n, m FROM t"), (Rows{{"x", "1.5", "added"}}));
-  const std::string b = f.Bytes("t.DBF");
-  EXPECT_EQ(std::uint8_t(b[0]), 0x83);
-  EXPECT_EQ(LE32At(b, 4), 2u);  // the deleted record is carried over, still deleted
-  // A value that no longer fits fails the whole statement; the table stays as it was.
-  EXPECT_THROW(f.Exec("ALTER TABLE t ALTER COLUMN a numeric(3,0)"), qv::Exception);
-  EXPECT_EQ(f.Bytes("t.DBF"), b);
-  EXPECT_EQ(FindFile(f.dir.Path, "__ALTER.DBF"), "");
-  f.Exec("ALTER TABLE t DROP COLUMN m");
-  EXPECT_EQ(f.Rows("SELECT * FROM t"), (Rows{{"x", "1.5"}}));
-  EXPECT_EQ(std::uint8_t(f.Bytes("t.DBF")[0]), 0x03);
-  EXPECT_EQ(FindFile(f.dir.Path, ".DBT"), "");
-}
-
-// --- Failures leave the table readable ------------------------------------------
-
-TEST(DBFWriteFailures, ReadOnlyTableIsNotChanged) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-  Folder f("dfdBaseIII");
-  f.Exec("CREATE TABLE t (a char(4))");
-  f.Exec("INSERT INTO t VALUES ('x')");
-  const std::string before = f.Bytes("t.DBF");
-  ::chmod(f.dir.File("t.DBF").c_str(), 0444);
-  EXPECT_THROW(f.Exec("INSERT INTO t VALUES ('y')"), qv::Exception);
-  EXPECT_THROW(f.Exec("UPDATE t SET a = 'z'"), qv::Exception);
-  EXPECT_EQ(f.Bytes("t.DBF"), before);
-  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"x"}}));
-}
-
-TEST(DBFWriteFailures, ShortWriteKeepsTheOldRecordCount) {
-  Folder f("dfdBaseIII");
-  f.Exec("CREATE TABLE t (a char(40))");
-  f.Exec("INSERT INTO t VALUES ('one')");
-  qv::TWritableFile::SetWriteBudgetForTests(10);  // the disk fills up inside the record
-  try {
-    f.Exec("INSERT INTO t VALUES ('two')");
-    ADD_FAILURE();
-  } catch (const qv::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Written 10 bytes instead of 42"), std::string::npos) << e.what();
-  }
-  qv::TWritableFile::SetWriteBudgetForTests(-1);
-  EXPECT_EQ(LE32At(f.Bytes("t.DBF"), 4), 1u);
-  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"one"}}));
-  f.Exec("INSERT INTO t VALUES ('three')");
-  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"one"}, {"three"}}));
-}
-
-TEST(DBFWriteFailures, RollbackMarksInsertedRecordsDeleted) {
-  Folder f("dfdBaseIII");
-  f.Exec("CREATE TABLE t (a char(4))");
-  f.Exec("INSERT INTO t VALUES ('keep')");
-  qv::TDBFData data(f.dir.File("t.DBF"), qv::TDBFOptions(), qv::dfdBaseIII);
-  data.Prepare();
-  data.StartTransactionNoSQLite();
-  data.InsertRecord({qv::TDAValue::Text("new")});
-  data.EditRecord(1, {qv::TDAValue::Text("edit")});
-  data.DeleteRecord(1);
-  data.RollbackNoSQLite();
-  data.Close();
-  const std::string b = f.Bytes("t.DBF");
-  EXPECT_EQ(LE32At(b, 4), 2u);
-  const std::size_t rec = LE16At(b, 8);
-  EXPECT_EQ(b.substr(rec, 5), " keep");
-  EXPECT_EQ(b.substr(rec + 5, 5), "*new ");
-}
-
-}  // namespace
-
-namespace {
-
-// --- Tables with a production index ------------------------------------------------
-
-class IndexedTable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string src = std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
-    if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
-    for (const char* name : {"employees.dbf", "employees.FPT", "employees.CDX"}) {
-      std::filesystem::copy_file(src + name, f.dir.File(name));
-      std::filesystem::permissions(f.dir.File(name), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add);
-    }
-  }
-  std::string Snapshot() { return f.Bytes("employees.dbf") + f.Bytes("employees.CDX") + f.Bytes("employees.FPT"); }
-  Folder f{"dfAuto"};
-};
-
-// The engine cannot write index files: whatever would put the index out of
-// step with the records is refused before a byte changes.
-TEST_F(IndexedTable, ChangesThatWouldStaleTheIndexAreRefused) {
-  const std::string before = Snapshot();
-  for (const char* sql : {"INSERT INTO employees (employeeid) VALUES (99)", "UPDATE employees SET employeeid = 7",
-                          "ZAP employees", "REINDEX employees", "CREATE INDEX x ON employees (lastname)"}) {
-    try {
-      f.Exec(sql);
-      ADD_FAILURE() << sql;
-    } catch (const qv::Exception& e) {
-      const std::string m = e.what();
-      EXPECT_TRUE(m.find("cannot be updated") != std::string::npos || m.find("not supported") != std::string::npos)
-          << sql << ": " << m;
-    }
-    EXPECT_EQ(Snapshot(), before) << sql;
-  }
-  EXPECT_EQ(f.Rows("SELECT count(*) FROM employees"), (Rows{{"3"}}));
-}
-
-TEST_F(IndexedTable, FieldsOutsideTheKeysCanChangeAndRecordsBeDeleted) {
-  const std::string cdx = f.Bytes("employees.CDX");
-  f.Exec("UPDATE employees SET city = 'Paris' WHERE employeeid = 2");
-  f.Exec("DELETE FROM employees WHERE employeeid = 1");
-  EXPECT_EQ(f.Rows("SELECT employeeid, city FROM employees"), (Rows{{"2", "Paris"}, {"3", "Seattle"}}));
-  EXPECT_EQ(f.Bytes("employees.CDX"), cdx);
-  // Packing would renumber the records the index points at.
-  EXPECT_THROW(f.Exec("PACK employees"), qv::Exception);
-  f.Exec("DROP TABLE employees");
-  EXPECT_TRUE(std::filesystem::is_empty(f.dir.Path) ||
-              (FindFile(f.dir.Path, ".DBF").empty() && FindFile(f.dir.Path, ".CDX").empty() &&
-               FindFile(f.dir.Path, ".FPT").empty()));
-}
-
-}  // namespace
-
-namespace {
-
 TEST(DBFCreate, TableNamesWithAPathAreRefused) {
   Folder f("dfdBaseIII");
   for (const char* sql : {"CREATE TABLE \"../outside\" (a char(2))", "CREATE TABLE \"sub/t\" (a char(2))"})
@@ -536,10 +228,6 @@ TEST(DBFCreate, TextIsWrittenInTheConnectionsCodePage) {
   if (!PythonHas("dbfread")) return;
   EXPECT_EQ(DbfRead(f.dir.Path, "ru.DBF", false), "Привет|\n");
 }
-
-}  // namespace
-
-namespace {
 
 // A table created after connecting is found by name, also in a folder given
 // relative to the working directory.
@@ -567,75 +255,6 @@ TEST(DBFCreate, NewTableIsFoundInARelativeFolder) {
   std::filesystem::current_path(saved);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(DBFWriteFailures, ShortWriteWhileCreatingLeavesNoFiles) {
-  Folder f("dfdBaseIII");
-  qv::TWritableFile::SetWriteBudgetForTests(100);
-  try {
-    f.Exec("CREATE TABLE t (a char(4), m memo)");
-    ADD_FAILURE();
-  } catch (const qv::Exception& e) {
-    EXPECT_STREQ(e.what(), "Write error, written 100 instead of 512");
-  }
-  qv::TWritableFile::SetWriteBudgetForTests(-1);
-  EXPECT_TRUE(std::filesystem::is_empty(f.dir.Path));
-}
-
-TEST(DBFWriteFailures, InsertIntoATruncatedTableLeavesNoGap) {
-  Folder f("dfdBaseIII");
-  f.Exec("CREATE TABLE t (a char(4))");
-  for (const char* v : {"a", "b", "c"}) f.Exec(std::string("INSERT INTO t VALUES ('") + v + "')");
-  // Cut the last record and the end-of-file mark: the header still says 3.
-  std::string bytes = f.Bytes("t.DBF");
-  bytes.resize(bytes.size() - 1 - 5);
-  qvtest::WriteFile(f.dir.File("t.DBF"), bytes);
-  f.Exec("INSERT INTO t VALUES ('d')");
-  const std::string after = f.Bytes("t.DBF");
-  EXPECT_EQ(LE32At(after, 4), 3u);
-  EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"a"}, {"b"}, {"d"}}));
-}
-
-}  // namespace
-
-namespace {
-
-// Pack and alter in every dialect: memo values move to a fresh memo file and
-// the records keep them.
-class DialectActions : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(DialectActions, PackThenAlterKeepTheMemoValues) {
-  Folder f(GetParam());
-  f.Exec("CREATE TABLE t (id numeric(3,0), note memo)");
-  for (int i = 1; i <= 3; ++i)
-    f.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(std::size_t(100 * i), char('a' + i)) +
-           "')");
-  f.Exec("UPDATE t SET note = 'short' WHERE id = 3");
-  const bool deletable = std::string(GetParam()) != "dfCodebase";
-  if (deletable) f.Exec("DELETE FROM t WHERE id = 2");
-  const std::string memoName = FindFile(f.dir.Path, std::string(GetParam()) == "dfHiPerSix" ? ".SMT"
-                                                     : FindFile(f.dir.Path, ".FPT").empty() ? ".DBT" : ".FPT");
-  const std::size_t before = f.Bytes(memoName).size();
-  f.Exec("PACK t");
-  EXPECT_LT(f.Bytes(memoName).size(), before);
-  const Rows kept = deletable ? Rows{{"1", std::string(100, 'b')}, {"3", "short"}}
-                              : Rows{{"1", std::string(100, 'b')}, {"2", std::string(200, 'c')}, {"3", "short"}};
-  EXPECT_EQ(f.Rows("SELECT id, note FROM t"), kept);
-  f.Exec("ALTER TABLE t ADD COLUMN extra char(2)");
-  EXPECT_EQ(f.Rows("SELECT id, note FROM t"), kept);
-  EXPECT_EQ(f.Rows("SELECT count(*) FROM t WHERE extra IS NULL"), (Rows{{std::to_string(kept.size())}}));
-}
-
-INSTANTIATE_TEST_SUITE_P(AllDialects, DialectActions,
-                         ::testing::Values("dfdBaseIII", "dfdBaseIV", "dfdBaseV", "dfdBaseVII", "dfFoxPro2",
-                                           "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"));
-
-}  // namespace
-
-namespace {
-
 TEST(DBFCreate, DBase7NamesItsLanguageDriver) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "DBWINUS0"}, {"dpUnitedStatesOEM", "DB437US0"}, {"dpCyrillicANSI", "DBWINRU0"}};
@@ -648,48 +267,6 @@ TEST(DBFCreate, DBase7NamesItsLanguageDriver) {
     EXPECT_EQ(LE16At(b, 8), 68u + 48 + 1);
   }
 }
-
-}  // namespace
-
-namespace {
-
-// Under IgnoreIndexErrors a table opens without an index it cannot read; its
-// keys are unknown, so changes are refused (deleting still marks records).
-TEST(DBFWriteFailures, UnreadableIndexRefusesChanges) {
-  const std::string src =
-      std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
-  if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
-  TempFolder dir;
-  for (const char* name : {"employees.dbf", "employees.FPT"}) {
-    std::filesystem::copy_file(src + name, dir.File(name));
-    std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-  }
-  qvtest::WriteFile(dir.File("employees.CDX"), std::string(100, '\x7F'));
-  qv::TDBFConnProvider provider;
-  qv::TDAConnectParams params;
-  params.Database = dir.Path;
-  params.Options["IgnoreIndexErrors"] = "True";
-  provider.Connect(params);
-  const std::string before = qvtest::ReadFileBytes(dir.File("employees.dbf"));
-  std::int64_t rows = 0;
-  try {
-    EXPECT_THROW(provider.Execute("INSERT INTO employees (employeeid) VALUES (9)", rows), qv::Exception);
-    EXPECT_THROW(provider.Execute("UPDATE employees SET city = 'x'", rows), qv::Exception);
-    EXPECT_EQ(qvtest::ReadFileBytes(dir.File("employees.dbf")), before);
-    auto rs = provider.Execute("SELECT count(*) FROM employees", rows);
-    ASSERT_TRUE(rs && rs->Next());
-    EXPECT_EQ(rs->Value(0).i, 3);
-  } catch (...) {
-    qv::SetIgnoreIndexErrors(false);
-    throw;
-  }
-  qv::SetIgnoreIndexErrors(false);
-}
-
-}  // namespace
-
-namespace {
 
 // Filtered changes see every matching record once, with in-memory indexes too
 // (they are dropped after each change).
