@@ -167,4 +167,20 @@ TEST_F(CreatorFolder, AutoFolderCreatesVisualFoxProTablesAndSwitchesBack) {
   EXPECT_FALSE(Dbf().FormatSwitched);
 }
 
+TEST_F(CreatorFolder, EveryOfferedTypeMakesAVisualFoxProColumn) {
+  LogOn("dfVisualFoxPro");
+  qv::TTableInfo info("", "alltypes");
+  for (std::size_t i = 0; i < creator->DataTypeNames.size(); ++i) {
+    const std::string column = "c" + std::to_string(i);
+    info.Columns.push_back(column);
+    info.DataTypes.SetValue(column, creator->DataTypeNames[i]);
+  }
+  creator->SetTableInfo(&info);
+  ASSERT_TRUE(creator->BuildAndRun());
+  const auto types = factory->Dictionary().GetDBFieldTypes("", "ALLTYPES");
+  EXPECT_EQ(types.size(), creator->DataTypeNames.size());
+  qv::TConnSqlExecutor& exec = dynamic_cast<qv::TConnSqlExecutor&>(factory->SqlExecutor());
+  EXPECT_TRUE(exec.Execute("insert into alltypes (c0, c3, c4, c8) values ('text', 12.5, 7, '2024-02-29')"));
+}
+
 }  // namespace
