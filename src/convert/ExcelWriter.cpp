@@ -55,7 +55,12 @@ void TExcelWriter::BackupFile(bool replaceExistFile) {
     if (ec) throw Exception("Cannot rename \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
   } else {
     fs::copy_file(FileName, bak, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw Exception("Cannot copy \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
+    if (ec) {
+      // A partial copy is no backup; leave none rather than a damaged one.
+      const std::string why = ec.message();
+      fs::remove(bak, ec);
+      throw Exception("Cannot copy \"" + FileName + "\" to \"" + bak + "\": " + why);
+    }
   }
   TLog::Global().Debug("TExcelWriter.BackupFile " + bak);
 }
