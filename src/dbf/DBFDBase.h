@@ -125,6 +125,9 @@ class TDBFDBase {
   bool HasMemoFiles() const { return FHasDbtMemoFiles; }
   // The table's text decoder; null when text is in the system ANSI code page.
   const TDBFEncoding* Encoding() const { return FEncoding; }
+  // The decoder of table text (its own code page) or of ANSI text (the system
+  // ANSI code page, looked up once per change of that setting).
+  const TDBFEncoding& TextEncoding(bool tableText) const;
 
   // Navigation by 0-based record number; -1 = no current record.
   int GetRecordCount() const { return FRecordCount; }
@@ -231,9 +234,6 @@ class TDBFDBase {
   virtual void AfterPrepare() {}
   virtual bool MemoFlagInTableFlags() const { return false; }
 
-  // The decoder of table text (its own code page) or of ANSI text (the system
-  // ANSI code page, looked up once per change of that setting).
-  const TDBFEncoding& TextEncoding(bool tableText) const;
   // Helpers for dialect decoders.
   const std::uint8_t* FieldData(int fieldNo) const {
     return FCurrentRecordBuffer.data() + FOffsets[static_cast<std::size_t>(fieldNo)];

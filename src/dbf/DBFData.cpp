@@ -315,8 +315,8 @@ TDAValue TDBFData::GetSQLValue(int fieldNo) {
     case dtString:
       return TDAValue::Text(FValue.Text);
     case dtMemo:
-      // Memo bytes arrive in the system ANSI code page.
-      return TDAValue::Text(TDBFEncoding::Get(SystemAnsiCodePage()).Decode(FValue.Text));
+      // Memo bytes arrive in the table's code page.
+      return TDAValue::Text(FFile->TextEncoding(true).Decode(FValue.Text));
     case dtBlob:
     case dtVarBytes:
       return TDAValue::Blob(FValue.Text);

@@ -361,7 +361,7 @@ void TDBFDBase::WriteMemoValue(int fieldNo, const TDAValue& value) {
       }
       if (readable) {
         const std::string oldText =
-            textMemo ? TDBFEncoding::Get(SystemAnsiCodePage()).Decode(old.Text) : old.Text;
+            textMemo ? TextEncoding(true).Decode(old.Text) : old.Text;
         const std::string newText = value.kind == TDAValue::Kind::Text || value.kind == TDAValue::Kind::Blob
                                         ? value.s
                                         : ValueText(value);

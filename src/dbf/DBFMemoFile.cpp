@@ -44,10 +44,10 @@ void TDBFMemoFile::Read(std::string& blob, std::uint32_t startIndex, std::uint32
   if (!FFileStream) throw Exception("Error opening memo file\r\n" + FFileName);
   std::string memo;
   ReadMemo(memo, static_cast<std::int64_t>(startIndex) * FBlockSize, len);
-  // The whole memo is converted at once so that a double-byte character is
-  // never split at a block boundary.
-  const TDBFEncoding* encoding = FDBF ? FDBF->Encoding() : nullptr;
-  if (translate && encoding && !memo.empty()) memo = encoding->ConvertTo(memo, SystemAnsiCodePage());
+  // Text memos stay in the table's code page and are decoded whole with it
+  // later, so no character is lost to a narrower code page on the way and a
+  // double-byte character is never split at a block boundary.
+  (void)translate;
   blob += memo;
 }
 

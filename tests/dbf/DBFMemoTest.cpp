@@ -194,7 +194,9 @@ TEST(DBFMemo, ShortMemoHeaderFailsNamingTheFile) {
 // Table code page 866 with a system ANSI code page of 1252: C fields keep the
 // Cyrillic letters, memo text is converted to 1252 and loses them; binary
 // memos pass unchanged.
-TEST(DBFMemo, MemoTextIsConvertedToTheSystemAnsiCodePage) {
+// Memo text is decoded with the table's code page like the record's text,
+// never narrowed through the system ANSI code page (which turned Cyrillic into "?").
+TEST(DBFMemo, MemoTextIsDecodedWithTheTableCodePage) {
   TempFolder folder;
   const std::string cyrillic = Utf8ToCodePage("Привет", 866);
   std::string fpt = FptHeader(64, 10) + FptMemo(1, cyrillic + " ok");
@@ -216,9 +218,9 @@ TEST(DBFMemo, MemoTextIsConvertedToTheSystemAnsiCodePage) {
   ASSERT_TRUE(table->ReadRecord());
   EXPECT_EQ(table->TableCodePage(), 866);
   EXPECT_EQ(ValueText(*table, 0), "'Привет'");
-  EXPECT_EQ(ValueText(*table, 1), "blob:?????? ok");
+  EXPECT_EQ(ValueText(*table, 1), "blob:" + cyrillic + " ok");
   EXPECT_EQ(ValueText(*table, 2), "blob:" + cyrillic);
-  EXPECT_EQ(table->GetFieldAsString(1), "?????? ok");
+  EXPECT_EQ(table->GetFieldAsString(1), "Привет ok");
   SetSystemAnsiCodePage(savedAnsi);
 }
 
