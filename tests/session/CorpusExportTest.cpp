@@ -102,8 +102,6 @@ bool ExportedForm(const std::string& value, const qv::TDBFFieldDesc& desc, Cell&
     if (value.rfind("n:", 0) != 0) return false;
     cell.K = Cell::Number;
     cell.N = std::strtod(body.c_str(), nullptr);
-    // Integer columns carry whole numbers.
-    if (desc.DataType == qv::dtLargeInt || desc.DataType == qv::dtInteger) cell.N = std::round(cell.N);
     return true;
   }
   cell.K = Cell::Text;
@@ -355,6 +353,8 @@ struct Totals {
   std::vector<std::string> Skipped;
   std::set<const PipelineFault*> FaultsSeen;
   int ReadErrors = 0;
+  std::set<std::string> Rounded;  // integer columns whose bytes held a fraction
+  std::map<std::string, int> Reasons;
 };
 
 class CorpusExport : public ::testing::Test {
@@ -676,7 +676,7 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
         }
         Cell fromOurs;
         const bool oursForm = ExportedForm(ours, desc, fromOurs);
-        const bool pipelineOk = oursForm && SameCell(got, fromOurs);
+        bool pipelineOk = oursForm && SameCell(got, fromOurs);
         ++totals.Values;
         std::string ref = "?", narrowed = "?";
         if (referenceRows && firstRows && row < firstRows->A.size() && std::size_t(i) < firstRows->A[row].A.size()) {
@@ -688,6 +688,16 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
           if (ref != "?" && desc.DataType == qv::dtMemo && ref.rfind("s:", 0) == 0 && dbf->Encoding())
             narrowed = "s:" + qv::TDBFEncoding::Get(qv::SystemAnsiCodePage())
                                   .Decode(qv::Utf8ToCodePage(ref.substr(2), qv::SystemAnsiCodePage()));
+        }
+        // N fields without decimals are integer columns of the SQL engine: a
+        // fraction the bytes hold anyway arrives rounded.
+        const bool integerColumn = desc.DataType == qv::dtLargeInt || desc.DataType == qv::dtInteger;
+        if (!pipelineOk && oursForm && integerColumn && got.K == Cell::Number && fromOurs.K == Cell::Number &&
+            got.N == std::round(fromOurs.N)) {
+          pipelineOk = true;
+          if (totals.Rounded.insert(file + " [" + desc.Name + "]").second)
+            std::cout << "[corpus export] rounded in an integer column: " << file << " [" << desc.Name << "] "
+                      << Num(fromOurs.N) << "\n";
         }
         bool ok;
         if (ref == "?") {
@@ -704,7 +714,14 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
           const bool explained = Same(dbfValue, narrowed) || DocumentedRule(*dbf, i, dbfValue, narrowed) ||
                                  IsKnown(file, desc.Name);
           ok = refOk || (explained && pipelineOk);
-          if (!refOk && ok) ++totals.ExplainedAtDbfLevel;
+          if (!refOk && ok) {
+            ++totals.ExplainedAtDbfLevel;
+            const char* why = ours == "null" && dbfValue != "null"          ? "unassigned value as NULL (export only)"
+                              : IsKnown(file, desc.Name)                      ? "listed difference"
+                              : DocumentedRule(*dbf, i, dbfValue, narrowed)   ? "documented reading rule"
+                                                                              : "same value, other form";
+            ++totals.Reasons[why];
+          }
         }
         if (!ok && reported.insert(std::string(ext) + desc.Name).second) {
           std::string where;
@@ -748,6 +765,7 @@ TEST_F(CorpusExport, EveryTableExportsToBothFormatsAsTheReaderSeesIt) {
             << totals.ExplainedAtDbfLevel << ", set failed items " << totals.FailedItems << ", xlsx escapes decoded "
             << totals.EscapesDecoded << ", value read errors " << totals.ReadErrors << ", listed faults seen "
             << totals.FaultsSeen.size() << "\n";
+  for (const auto& r : totals.Reasons) std::cout << "[corpus export] explained: " << r.first << " x" << r.second << "\n";
   for (const auto& s : totals.Skipped) std::cout << "[corpus export] skipped " << s << "\n";
   for (const auto& f : kPipelineFaults)
     if (!totals.FaultsSeen.count(&f) && !only)
