@@ -3,7 +3,8 @@
 // mirrored for the export test: a value as our table reader gives it and as the
 // independent reader saw it, both in one notation ("null", "s:text", "n:1.5",
 // "d:2020-01-01", "t:2020-01-01T12:00:00", "b:true", "x:hex", "L:len:head"),
-// and the documented differences between the two.
+// and the documented differences between the two; then the export side: the
+// cell a value becomes, our workbook reader's view and the independent readers'.
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -276,6 +276,7 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
   const bool latin1 = told && told->S == "latin-1";
 
   if (refused) {
+    std::cout << "[corpus export] refused: " << file << ": " << why.substr(0, 120) << "\n";
     // In a set of tables it is the executor's failed item; the other table is written.
     const std::string folder = (dir.Path() / "set").string();
     std::vector<std::string> failed;
@@ -340,6 +341,7 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
     }
     if (message.empty() && !run.Failed) problem("a value read error (" + readError + ") did not fail the export");
     if (!message.empty() && message != readError) problem("read error '" + readError + "' arrived as '" + message + "'");
+    std::cout << "[corpus export] value read error: " << file << ": " << readError << "\n";
     ++totals.ReadErrors;
     return;
   }
