@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Log.h"
+
 namespace qvfuzz {
 
 // Several files travel in one input, cut at this marker; seeds are built by
@@ -61,6 +63,17 @@ inline std::string WriteScratchFile(const std::string& name, const std::string& 
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return file;
+}
+
+// Detaches the run's in-memory debug log: each input would add lines to it,
+// and an input that leaves allocations behind makes the fuzzer run a leak
+// check after it (a tenfold slowdown), besides hiding real leaks in the noise.
+inline bool QuietLog() {
+  static const bool done = [] {
+    qv::TLog::Global().RemoveAppender(&qv::TDebugHelper::LogAppender());
+    return true;
+  }();
+  return done;
 }
 
 }  // namespace qvfuzz

@@ -13,6 +13,7 @@
 #include "convert/DateFormatDetector.h"
 #include "convert/DateFormatParser.h"
 #include "platform/DateTime.h"
+#include "FuzzSupport.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -71,6 +72,7 @@ void Exercise(qv::TDateFormatParser& parser, const std::vector<std::string>& lin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   static qv::TDateFormatParser plain;
   static qv::TDBFDateFormatParser dbf;
   std::vector<std::string> lines = Lines(std::string(reinterpret_cast<const char*>(data), size));

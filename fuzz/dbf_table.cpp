@@ -76,6 +76,7 @@ void ReadAll(const std::vector<std::string>& parts, bool lenient) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   const std::vector<std::string> parts = qvfuzz::SplitParts(data, size, 3);
   ReadAll(parts, false);
   ReadAll(parts, true);

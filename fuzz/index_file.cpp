@@ -74,6 +74,7 @@ void ReadIndex(std::unique_ptr<qv::TDBFIndexFile> index, const std::vector<qv::T
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   const std::vector<std::string> parts = qvfuzz::SplitParts(data, size, 2);
   const std::vector<qv::TIndexField> fields = parts.size() > 1 ? ParseFields(parts[1]) : DefaultFields();
   ReadIndex(std::make_unique<qv::TMDXFile>("F.MDX", std::make_unique<qv::TMemoryByteSource>(parts[0])), fields);

@@ -18,11 +18,21 @@ ALL_TARGETS=(dbf_table index_file xlsx_read xls_read session_load date_format)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL_TARGETS[@]}")
 
+# Largest single allocation allowed: far more than any of these inputs
+# justifies, so a reader trusting a size field from the file is caught. XLSX
+# entries inflate (up to about 1000 times), so that reader gets the RSS limit.
+malloc_limit() {
+  case "$1" in
+    xlsx_read) echo 2048 ;;
+    *) echo 512 ;;
+  esac
+}
+
 # Longest input per format: room for the sample files, short enough to stay fast.
 max_len() {
   case "$1" in
-    dbf_table | index_file) echo 262144 ;;
-    xlsx_read | xls_read) echo 1048576 ;;
+    dbf_table | index_file) echo 65536 ;;
+    xlsx_read | xls_read) echo 262144 ;;
     session_load) echo 65536 ;;
     date_format) echo 512 ;;
   esac
@@ -48,12 +58,13 @@ seed() {  # seed TARGET FILE...: joins the files with the part marker into one s
 }
 # The file beside $1 with the same stem and one of the extensions (any case).
 sibling() {
-  local stem=${1%.*} ext f
+  local stem=${1%.*} ext f ext_of_f
   shift
   for ext in "$@"; do
     for f in "$stem".*; do
       [ -f "$f" ] || continue
-      [ "$(echo "${f##*.}" | tr a-z A-Z)" = "$ext" ] && { echo "$f"; return; }
+      ext_of_f=${f##*.}
+      [ "${ext_of_f^^}" = "$ext" ] && { echo "$f"; return; }
     done
   done
 }
@@ -106,7 +117,7 @@ for t in "${TARGETS[@]}"; do
   before=$(ls "$BUILD/artifacts/$t" | wc -l)
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 10 "$BUILD/fuzz/fuzz_$t" "$BUILD/corpus/$t" "$BUILD/seeds/$t" \
-    -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 -max_len="$(max_len "$t")" \
+    -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -malloc_limit_mb="$(malloc_limit "$t")" -timeout=10 -max_len="$(max_len "$t")" \
     -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t/" >"$log" 2>&1
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

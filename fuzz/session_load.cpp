@@ -79,6 +79,7 @@ Environment& Setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   Environment& env = Setup();
   const std::string file =
       qvfuzz::WriteScratchFile("session.uld", std::string(reinterpret_cast<const char*>(data), size));

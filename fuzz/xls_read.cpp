@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/Exception.h"
 #include "workbook/CompoundFileReader.h"
 #include "workbook/XLSBook.h"
@@ -31,6 +32,7 @@ void ReadCells(qv::TXLSBook& book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   const qv::TByteBuffer bytes(data, data + size);
   try {
     qv::TCompoundFileReader reader(bytes, "fuzz.xls");

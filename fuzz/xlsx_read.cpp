@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/Exception.h"
 #include "workbook/XLSBook.h"
 #include "workbook/XLSReadXLSX.h"
@@ -30,6 +31,7 @@ void ReadCells(qv::TXLSBook& book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qvfuzz::QuietLog();
   qv::TXLSBook book;
   try {
     book.Clear(0);
