@@ -1,5 +1,7 @@
 #include "workbook/BookSST.h"
 
+#include <functional>
+
 #include "platform/Exception.h"
 
 namespace qv {
@@ -17,22 +19,85 @@ std::string TBookSST::EscapeXlsx(const std::string& text) {
   return out;
 }
 
+std::uint64_t TBookSST::HashOf(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+std::int64_t TBookSST::FindSlot(std::string_view text, std::uint64_t hash, std::int64_t& insertAt) const {
+  insertAt = -1;
+  if (Slots_.empty()) return -1;
+  const std::size_t mask = Slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const TSlot& s = Slots_[i];
+    if (s.Entry == 0) {
+      if (insertAt < 0) insertAt = static_cast<std::int64_t>(i);
+      return -1;
+    }
+    if (s.Entry == kTombstone) {
+      if (insertAt < 0) insertAt = static_cast<std::int64_t>(i);
+      continue;
+    }
+    if (s.Hash == tag && Entries_[s.Entry - 1]->Text == text) return static_cast<std::int64_t>(i);
+  }
+}
+
+void TBookSST::Rehash(std::size_t minEntries) {
+  std::size_t size = 1024;
+  while (size < minEntries * 2) size *= 2;
+  std::vector<TSlot> old;
+  old.swap(Slots_);
+  Slots_.assign(size, TSlot());
+  SlotsUsed_ = 0;
+  const std::size_t mask = size - 1;
+  for (const TSlot& s : old) {
+    if (s.Entry == 0 || s.Entry == kTombstone) continue;
+    // The stored tag is only half the hash; the position needs the whole.
+    const std::uint64_t h = HashOf(Entries_[s.Entry - 1]->Text);
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (Slots_[i].Entry != 0) i = (i + 1) & mask;
+    Slots_[i] = s;
+    ++SlotsUsed_;
+  }
+}
+
+void TBookSST::InsertSlot(std::uint64_t hash, std::uint32_t index) {
+  // At most half full, tombstones counted, so probes stay short.
+  if ((SlotsUsed_ + 1) * 2 > Slots_.size()) Rehash(SlotsUsed_ + 1);
+  const std::size_t mask = Slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (Slots_[i].Entry != 0 && Slots_[i].Entry != kTombstone) i = (i + 1) & mask;
+  if (Slots_[i].Entry == 0) ++SlotsUsed_;
+  Slots_[i].Hash = static_cast<std::uint32_t>(hash >> 32);
+  Slots_[i].Entry = index + 1;
+}
+
 void TBookSST::BuildHash() {
-  Hash_.clear();
-  Hash_.reserve(Entries_.size() + 256);
-  for (std::uint32_t i = 0; i < Entries_.size(); ++i)
-    if (Entries_[i] && !Entries_[i]->Rich) Hash_.emplace(Entries_[i]->Text, i);
+  Slots_.clear();
+  SlotsUsed_ = 0;
+  Rehash(Entries_.size() + 256);
+  for (std::uint32_t i = 0; i < Entries_.size(); ++i) {
+    if (!Entries_[i] || Entries_[i]->Rich) continue;
+    const std::uint64_t h = HashOf(Entries_[i]->Text);
+    std::int64_t at;
+    // The first of equal texts read from a file keeps the look-up.
+    if (FindSlot(Entries_[i]->Text, h, at) < 0) InsertSlot(h, i);
+  }
   HashBuilt_ = true;
 }
 
-std::uint32_t TBookSST::Add(const std::string& raw) { return AddRaw(EscapeForXlsx ? EscapeXlsx(raw) : raw); }
+std::uint32_t TBookSST::Add(const std::string& raw) {
+  if (EscapeForXlsx && raw.find("_x") != std::string::npos) return AddRaw(EscapeXlsx(raw));
+  return AddRaw(raw);
+}
 
 std::uint32_t TBookSST::AddRaw(const std::string& text) {
   if (!HashBuilt_) BuildHash();
-  auto it = Hash_.find(text);
-  if (it != Hash_.end()) {
-    ++Entries_[it->second]->RefCount;
-    return it->second;
+  const std::uint64_t h = HashOf(text);
+  std::int64_t at;
+  const std::int64_t slot = FindSlot(text, h, at);
+  if (slot >= 0) {
+    const std::uint32_t found = Slots_[static_cast<std::size_t>(slot)].Entry - 1;
+    ++Entries_[found]->RefCount;
+    return found;
   }
   auto e = std::make_unique<TSSTEntry>();
   e->Text = text;
@@ -43,11 +108,11 @@ std::uint32_t TBookSST::AddRaw(const std::string& text) {
     Free_.erase(Free_.begin());
     Entries_[index] = std::move(e);
   } else {
-    if (Entries_.size() == Entries_.capacity()) Entries_.reserve(Entries_.size() + 255);
+    if (Entries_.size() == Entries_.capacity()) Entries_.reserve(Entries_.size() + Entries_.size() / 2 + 256);
     index = static_cast<std::uint32_t>(Entries_.size());
     Entries_.push_back(std::move(e));
   }
-  Hash_.emplace(Entries_[index]->Text, index);
+  InsertSlot(h, index);
   return index;
 }
 
@@ -69,8 +134,10 @@ void TBookSST::Release(std::uint32_t index) {
   TSSTEntry& e = *Entries_[index];
   if (--e.RefCount > 0) return;
   if (HashBuilt_) {
-    auto it = Hash_.find(e.Text);
-    if (it != Hash_.end() && it->second == index) Hash_.erase(it);
+    std::int64_t at;
+    const std::int64_t slot = FindSlot(e.Text, HashOf(e.Text), at);
+    if (slot >= 0 && Slots_[static_cast<std::size_t>(slot)].Entry == index + 1)
+      Slots_[static_cast<std::size_t>(slot)].Entry = kTombstone;
   }
   Entries_[index].reset();
   if (index + 1 == Entries_.size()) {
@@ -98,12 +165,13 @@ const std::string& TBookSST::Text(std::uint32_t index) const {
 void TBookSST::Clear() {
   Entries_.clear();
   Free_.clear();
-  Hash_.clear();
+  Slots_.clear();
+  SlotsUsed_ = 0;
   HashBuilt_ = false;
 }
 
 std::size_t TBookSST::MemoryUsed() const {
-  std::size_t n = Entries_.capacity() * sizeof(void*);
+  std::size_t n = Entries_.capacity() * sizeof(void*) + Slots_.capacity() * sizeof(TSlot);
   for (const auto& e : Entries_)
     if (e) n += sizeof(TSSTEntry) + e->Text.capacity() + 32;
   return n;

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "workbook/XmlNode.h"
@@ -50,10 +49,24 @@ class TBookSST {
   bool EscapeForXlsx = true;
 
  private:
+  // The index over the texts: open addressing in one flat array, so a look-up
+  // touches one slot and then the entry it names, instead of a chain of nodes.
+  struct TSlot {
+    std::uint32_t Hash = 0;   // upper bits of the text's hash, to skip most compares
+    std::uint32_t Entry = 0;  // entry index + 1; 0 = empty, kTombstone = removed
+  };
+  static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
+  static std::uint64_t HashOf(std::string_view text);
+  // The slot of the entry with this text, or the slot where it would go (-1 none).
+  std::int64_t FindSlot(std::string_view text, std::uint64_t hash, std::int64_t& insertAt) const;
+  void InsertSlot(std::uint64_t hash, std::uint32_t index);
+  void Rehash(std::size_t minEntries);
   void BuildHash();
+
   std::vector<std::unique_ptr<TSSTEntry>> Entries_;
   std::set<std::uint32_t> Free_;
-  std::unordered_map<std::string_view, std::uint32_t> Hash_;
+  std::vector<TSlot> Slots_;  // power-of-two size
+  std::size_t SlotsUsed_ = 0;  // live entries and tombstones
   bool HashBuilt_ = false;
 };
 

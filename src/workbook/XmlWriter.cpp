@@ -14,9 +14,24 @@ bool IsMainNs(const std::string& uri) { return uri == ns::kMain || uri == ns::kM
 bool IsRelNs(const std::string& uri) { return uri == ns::kRel || uri == ns::kRelStrict; }
 }  // namespace
 
+namespace {
+// Characters that Escape passes through unchanged.
+bool IsPlainXmlChar(unsigned char c) {
+  return c >= 0x20 ? (c != '"' && c != '&' && c != '\'' && c != '<' && c != '>' && c != 0xEF) : (c == '\t' || c == '\n');
+}
+}  // namespace
+
 void TXmlWriter::Escape(const std::string& in, std::string& out) {
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // Runs of plain characters are copied whole.
+    std::size_t run = i;
+    while (run < n && IsPlainXmlChar(static_cast<unsigned char>(in[run]))) ++run;
+    if (run > i) {
+      out.append(in, i, run - i);
+      i = run;
+      if (i >= n) break;
+    }
     const unsigned char c = static_cast<unsigned char>(in[i]);
     switch (c) {
       case '"': out += "&quot;"; break;
@@ -79,26 +94,27 @@ void TXmlWriter::RootStart(const std::string& name, const TXmlAttrs& declaration
   Put(s);
 }
 
-void TXmlWriter::Start(const std::string& name) {
-  std::string s = "<" + name;
+// Tags go straight into the output buffer: no text per tag is built and copied.
+void TXmlWriter::OpenTag(const std::string& name) {
+  Buf_ += '<';
+  Buf_ += name;
   if (!Attrs_.empty()) {
-    s += ' ';
-    s += Attrs_;
+    Buf_ += ' ';
+    Buf_ += Attrs_;
     Attrs_.clear();
   }
-  s += ">\r";
-  Put(s);
+}
+
+void TXmlWriter::Start(const std::string& name) {
+  OpenTag(name);
+  Buf_.append(">\r", 2);
+  if (Buf_.size() >= kFlushAt) Flush();
 }
 
 void TXmlWriter::Empty(const std::string& name) {
-  std::string s = "<" + name;
-  if (!Attrs_.empty()) {
-    s += ' ';
-    s += Attrs_;
-    Attrs_.clear();
-  }
-  s += "/>\r";
-  Put(s);
+  OpenTag(name);
+  Buf_.append("/>\r", 3);
+  if (Buf_.size() >= kFlushAt) Flush();
 }
 
 void TXmlWriter::Text(const std::string& name, const std::string& text) {
@@ -106,21 +122,21 @@ void TXmlWriter::Text(const std::string& name, const std::string& text) {
     Empty(name);
     return;
   }
-  std::string s = "<" + name;
-  if (!Attrs_.empty()) {
-    s += ' ';
-    s += Attrs_;
-    Attrs_.clear();
-  }
-  s += '>';
-  Escape(text, s);
-  s += "</";
-  s += name;
-  s += ">\r";
-  Put(s);
+  OpenTag(name);
+  Buf_ += '>';
+  Escape(text, Buf_);
+  Buf_.append("</", 2);
+  Buf_ += name;
+  Buf_.append(">\r", 2);
+  if (Buf_.size() >= kFlushAt) Flush();
 }
 
-void TXmlWriter::End(const std::string& name) { Put("</" + name + ">\r"); }
+void TXmlWriter::End(const std::string& name) {
+  Buf_.append("</", 2);
+  Buf_ += name;
+  Buf_.append(">\r", 2);
+  if (Buf_.size() >= kFlushAt) Flush();
+}
 
 void TXmlWriter::Node(const TXmlNode& node, bool mainAsDefault, const TRelIdMap* relIds) {
   const std::string name = mainAsDefault && IsMainNs(node.Uri) ? node.Local : node.Name;

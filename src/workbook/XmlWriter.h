@@ -59,6 +59,7 @@ class TXmlWriter {
 
  private:
   void Put(const char* s, std::size_t n);
+  void OpenTag(const std::string& name);
   void Put(const std::string& s) { Put(s.data(), s.size()); }
 
   TByteSink& Sink_;
