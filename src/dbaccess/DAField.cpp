@@ -1,5 +1,7 @@
 #include "dbaccess/DAField.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,42 +16,61 @@ std::string FloatToStr(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde[+-]XX
-  std::string s(buf);
-  const bool negative = s[0] == '-';
-  if (negative) s.erase(0, 1);
-  const auto e = s.find('e');
-  const int exponent = std::atoi(s.c_str() + e + 1);
-  std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // 15 significant digits, as d.dddddddddddddde[+-]XX; built in place, no
+  // temporaries, as this runs for every number a reader delivers.
+  char sci[64];
+  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+  const char* e = std::find(sci, res.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), res.ptr, exponent);
+  char digits[20];
+  std::size_t nd = 0;
+  digits[nd++] = sci[0];
+  for (const char* p = sci + 2; p < e; ++p) digits[nd++] = *p;
+  while (nd > 1 && digits[nd - 1] == '0') --nd;
   const char sep = RegionalSettings().DecimalSeparator;
-  std::string out;
+  char out[64];
+  std::size_t n = 0;
+  if (value < 0) out[n++] = '-';
   if (exponent < 15 && exponent >= -5) {
     if (exponent >= 0) {
       const std::size_t intLen = std::size_t(exponent) + 1;
-      if (digits.size() <= intLen) {
-        out = digits + std::string(intLen - digits.size(), '0');
-      } else {
-        out = digits.substr(0, intLen) + sep + digits.substr(intLen);
+      for (std::size_t i = 0; i < intLen; ++i) out[n++] = i < nd ? digits[i] : '0';
+      if (nd > intLen) {
+        out[n++] = sep;
+        for (std::size_t i = intLen; i < nd; ++i) out[n++] = digits[i];
       }
     } else {
-      out = std::string("0") + sep + std::string(std::size_t(-exponent - 1), '0') + digits;
+      out[n++] = '0';
+      out[n++] = sep;
+      for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+      for (std::size_t i = 0; i < nd; ++i) out[n++] = digits[i];
     }
-  } else {
-    out = digits.substr(0, 1);
-    if (digits.size() > 1) out += sep + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    return std::string(out, n);
   }
-  return negative ? "-" + out : out;
+  out[n++] = digits[0];
+  if (nd > 1) {
+    out[n++] = sep;
+    for (std::size_t i = 1; i < nd; ++i) out[n++] = digits[i];
+  }
+  out[n++] = 'E';
+  n = std::size_t(std::to_chars(out + n, out + sizeof out, exponent).ptr - out);
+  return std::string(out, n);
 }
 
 namespace {
 
-std::string Pad(int v, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, v);
-  return buf;
+// As "%0*d": at least width digits, zeros in front, the sign before them.
+void AppendPadded(std::string& out, int v, int width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -static_cast<long long>(v) : v).ptr;
+  int len = int(end - digits);
+  if (v < 0) {
+    out += '-';
+    --width;
+  }
+  for (; len < width; --width) out += '0';
+  out.append(digits, end);
 }
 
 // Formats with the tokens of the regional patterns: yyyy yy MM M dd d HH H hh h
@@ -66,16 +87,16 @@ std::string FormatDateTime(const std::string& pattern, double dateTime) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size();) {
     auto at = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
-    if (at("yyyy")) { out += Pad(year, 4); i += 4; }
-    else if (at("yy")) { out += Pad(year % 100, 2); i += 2; }
-    else if (at("MM")) { out += Pad(month, 2); i += 2; }
+    if (at("yyyy")) { AppendPadded(out, year, 4); i += 4; }
+    else if (at("yy")) { AppendPadded(out, year % 100, 2); i += 2; }
+    else if (at("MM")) { AppendPadded(out, month, 2); i += 2; }
     else if (at("M")) { out += std::to_string(month); i += 1; }
-    else if (at("dd")) { out += Pad(day, 2); i += 2; }
+    else if (at("dd")) { AppendPadded(out, day, 2); i += 2; }
     else if (at("d")) { out += std::to_string(day); i += 1; }
-    else if (at("HH") || at("hh")) { out += Pad(twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour, 2); i += 2; }
+    else if (at("HH") || at("hh")) { AppendPadded(out, twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour, 2); i += 2; }
     else if (at("H") || at("h")) { out += std::to_string(twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour); i += 1; }
-    else if (at("mm")) { out += Pad(minute, 2); i += 2; }
-    else if (at("ss")) { out += Pad(second, 2); i += 2; }
+    else if (at("mm")) { AppendPadded(out, minute, 2); i += 2; }
+    else if (at("ss")) { AppendPadded(out, second, 2); i += 2; }
     else if (at("AMPM")) { out += hour < 12 ? fs.TimeAMString : fs.TimePMString; i += 4; }
     else if (pattern[i] == '/') { out += fs.DateSeparator; ++i; }
     else if (pattern[i] == ':') { out += fs.TimeSeparator; ++i; }

@@ -1,5 +1,7 @@
 #include "dbaccess/DAQuery.h"
 
+#include <algorithm>
+
 #include "dbaccess/DAConnection.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -44,7 +46,8 @@ void TDAQuery::ExecSQL() {
 void TDAQuery::Close() {
   Records_.reset();
   Fields_.clear();
-  Buffer_.clear();
+  Ring_.clear();
+  Head_ = Count_ = 0;
   SourceDone_ = false;
   AtEnd_ = true;
   RecNo_ = 0;
@@ -52,21 +55,29 @@ void TDAQuery::Close() {
 }
 
 bool TDAQuery::Fill() {
-  while (!SourceDone_ && Buffer_.size() < std::size_t(FetchRows_)) {
+  const std::size_t limit = std::size_t(FetchRows_);
+  if (Ring_.size() != limit) {
+    // The fetch size changed while open: keep the held rows in order.
+    std::vector<std::vector<TDAValue>> ring(std::max(limit, Count_));
+    for (std::size_t k = 0; k < Count_; ++k) ring[k] = std::move(Ring_[(Head_ + k) % Ring_.size()]);
+    Ring_ = std::move(ring);
+    Head_ = 0;
+  }
+  while (!SourceDone_ && Count_ < limit) {
     if (!Records_->Next()) {
       SourceDone_ = true;
       break;
     }
-    std::vector<TDAValue> row;
-    row.reserve(Fields_.size());
-    for (int i = 0; i < int(Fields_.size()); ++i) row.push_back(Records_->Value(i));
-    Buffer_.push_back(std::move(row));
+    auto& row = Ring_[(Head_ + Count_) % Ring_.size()];
+    row.resize(Fields_.size());
+    for (int i = 0; i < int(Fields_.size()); ++i) row[std::size_t(i)] = Records_->Value(i);
+    ++Count_;
   }
-  return !Buffer_.empty();
+  return Count_ > 0;
 }
 
 void TDAQuery::LoadCurrent() {
-  auto& row = Buffer_.front();
+  auto& row = Ring_[Head_];
   for (std::size_t i = 0; i < Fields_.size(); ++i) {
     TDAValue v = std::move(row[i]);
     if (TrimFixedChar && v.kind == TDAValue::Kind::Text && IsStringFieldType(Fields_[i].DataType())) {
@@ -78,8 +89,9 @@ void TDAQuery::LoadCurrent() {
 
 void TDAQuery::Next() {
   if (Eof()) return;
-  Buffer_.pop_front();
-  if (Buffer_.empty() && !Fill()) {
+  Head_ = (Head_ + 1) % Ring_.size();
+  --Count_;
+  if (Count_ == 0 && !Fill()) {
     AtEnd_ = true;
     return;
   }

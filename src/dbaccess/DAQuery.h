@@ -3,7 +3,6 @@
 // the fields of the current row, the record count (the provider runs a count of
 // the statement) and rows fetched in batches of FetchRows.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +61,11 @@ class TDAQuery {
   int FetchRows_ = 50;
   std::unique_ptr<TDARecordSet> Records_;
   std::vector<TDAField> Fields_;
-  std::deque<std::vector<TDAValue>> Buffer_;
+  // Rows fetched ahead, in a ring whose row vectors are reused, so fetching
+  // allocates nothing per row beyond the values themselves.
+  std::vector<std::vector<TDAValue>> Ring_;
+  std::size_t Head_ = 0;   // the current row's slot
+  std::size_t Count_ = 0;  // rows held, the current one included
   bool SourceDone_ = false;
   bool AtEnd_ = true;
   int RecNo_ = 0;
