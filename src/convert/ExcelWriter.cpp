@@ -131,24 +131,35 @@ void TExcelWriter::NextSheet() {
 }
 
 bool TExcelWriter::ReadNumber(const std::string& text, double& value) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  if (b == e) return false;
   const char sep = RegionalSettings().DecimalSeparator;
-  std::string s;
-  s.reserve(t.size());
-  for (char c : t) {
+  // Numbers are short: the copy for strtod lives on the stack.
+  char small[64];
+  std::string large;
+  char* s = small;
+  if (e - b >= sizeof small) {
+    large.resize(e - b + 1);
+    s = &large[0];
+  }
+  std::size_t n = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    const char c = text[i];
     if (c == sep) {
-      s += '.';
+      s[n++] = '.';
     } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E') {
-      s += c;
+      s[n++] = c;
     } else {
       return false;  // letters, hex, "inf", a second kind of separator
     }
   }
+  s[n] = '\0';
   errno = 0;
   char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  const double v = std::strtod(s, &end);
+  if (end != s + n || errno == ERANGE || !std::isfinite(v)) return false;
   value = v;
   return true;
 }
@@ -254,7 +265,12 @@ void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
     if (ReadNumber(text, v)) sheet->SetAsFloat(index, RowsInSheet, v);
     return;
   }
-  sheet->SetAsString(index, RowsInSheet, Utf16Length(text) > kMaxCellChars ? Utf16Prefix(text, kMaxCellChars) : text);
+  // A UTF-8 text never has more UTF-16 units than bytes (plus one for a cut-off
+  // last character), so only long texts need counting.
+  if (text.size() >= std::size_t(kMaxCellChars) && Utf16Length(text) > std::size_t(kMaxCellChars))
+    sheet->SetAsString(index, RowsInSheet, Utf16Prefix(text, kMaxCellChars));
+  else
+    sheet->SetAsString(index, RowsInSheet, text);
 }
 
 void TDirectExcelWriter::SaveWorkbook() {
