@@ -108,10 +108,10 @@ print(' '.join(out))
 TEST_F(CmdLine, ExampleSessionsOfEveryKindWriteTheirWorkbooks) {
   if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
   ASSERT_EQ(Run("session=examples/customers.uld workspace=examples/sessions.txt logfile=" + log), 0);
-  // Ids are numbers (numeric source columns), dates the reader's text, memos whole.
+  // Ids are numbers (numeric source columns), dates the reader's text, memos whole with their CR LF.
   EXPECT_EQ(Inspect(Out("customers.xlsx"), "Customers!A1 Customers!A2 Customers!B2 Customers!G6 Customers!F4", dir),
             "Customers:41:7 Customers!A1='ID' Customers!A2=1 Customers!B2='Bruno B' "
-            "Customers!G6='Prefers e-mail.\\nCalls on Mondays, customer since 2015.' Customers!F4='False'");
+            "Customers!G6='Prefers e-mail.\\r\\nCalls on Mondays, customer since 2015.' Customers!F4='False'");
   EXPECT_EQ(Inspect(Out("big_orders.xls"), "Big_orders!A1 Big_orders!E1 Big_orders!C2", dir).substr(0, 22),
             "Big orders:20:5 Big_or");
   EXPECT_EQ(Inspect(Out("orders_all_years.xlsx"), "Orders!A2 Orders!A61 Orders!A62 Orders!A121", dir),
