@@ -153,7 +153,9 @@ int TCompoundFileWriter::BuildRedBlackTree(std::size_t count, std::vector<int>& 
   return top;
 }
 
-TByteBuffer TCompoundFileWriter::Build() const {
+TByteBuffer TCompoundFileWriter::Build() const { return BuildImage(nullptr); }
+
+TByteBuffer TCompoundFileWriter::BuildImage(std::vector<const TByteBuffer*>* bigOut) const {
   std::vector<TFlatEntry> flat = Flatten(Root_);
 
   // Small streams go to the mini stream, the rest to their own sectors.
@@ -215,9 +217,10 @@ TByteBuffer TCompoundFileWriter::Build() const {
   const std::uint32_t firstMini = chain(miniStreamSectors);
   flat[0].Start = mini.empty() ? cfb::EndOfChain : firstMini;
   flat[0].Size = mini.size();
+  const std::uint32_t firstBig = next;
   for (std::uint32_t id : bigStreams) flat[id].Start = chain(CeilDiv(flat[id].Size, kSectorSize));
 
-  TByteBuffer out(SectorOffset(static_cast<std::uint32_t>(total)), 0);
+  TByteBuffer out(SectorOffset(static_cast<std::uint32_t>(bigOut ? firstBig : total)), 0);
   static const std::uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::copy(kSig, kSig + 8, out.begin());
   PutU16(out, 24, 0x003E);
@@ -259,17 +262,29 @@ TByteBuffer TCompoundFileWriter::Build() const {
   if (!mini.empty()) std::copy(mini.begin(), mini.end(), out.begin() + SectorOffset(firstMini));
   for (std::uint32_t id : bigStreams) {
     const TByteBuffer& data = static_cast<const TCompoundStream&>(*flat[id].Src).Data;
-    std::copy(data.begin(), data.end(), out.begin() + SectorOffset(flat[id].Start));
+    if (bigOut)
+      bigOut->push_back(&data);
+    else
+      std::copy(data.begin(), data.end(), out.begin() + SectorOffset(flat[id].Start));
   }
   return out;
 }
 
 void TCompoundFileWriter::SaveToFile(const std::string& fileName) const {
-  const TByteBuffer bytes = Build();
+  // The large streams (a workbook's cells) are not copied into a file image:
+  // that copy would double the memory a large workbook needs at its save.
+  std::vector<const TByteBuffer*> streams;
+  const TByteBuffer head = BuildImage(&streams);
   errno = 0;
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) throw ECompoundFileError("Can not create file \"" + fileName + "\": " + std::strerror(errno));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  static const char kZeros[kSectorSize] = {};
+  for (const TByteBuffer* data : streams) {
+    out.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+    const std::size_t tail = data->size() % kSectorSize;
+    if (tail) out.write(kZeros, static_cast<std::streamsize>(kSectorSize - tail));
+  }
   out.close();
   if (!out) throw ECompoundFileError("Can not write file \"" + fileName + "\": " + std::strerror(errno));
 }

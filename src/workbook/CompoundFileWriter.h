@@ -17,7 +17,8 @@ class TCompoundFileWriter {
   // The file's bytes; ECompoundFileError for a tree the format cannot hold
   // (bad or duplicate names, too large).
   TByteBuffer Build() const;
-  // Builds, then writes the bytes to the file, replacing any file there.
+  // Writes the same bytes to the file, replacing any file there; the large
+  // streams go from their buffers straight to the file.
   void SaveToFile(const std::string& fileName) const;
 
   // Left/right/color of a balanced red-black tree over `count` nodes given in
@@ -27,6 +28,11 @@ class TCompoundFileWriter {
                                std::vector<std::uint8_t>& color);
 
  private:
+  // The file's bytes; with `bigStreams`, only the bytes before the first large
+  // stream, and the large streams (which follow, in order, each padded to a
+  // whole sector) are listed there instead of copied.
+  TByteBuffer BuildImage(std::vector<const TByteBuffer*>* bigStreams) const;
+
   const TCompoundStorage& Root_;
 };
 
