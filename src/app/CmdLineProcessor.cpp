@@ -36,12 +36,7 @@ std::string ReadFileText(const std::string& name) {
   std::string bytes = s.str();
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
   // Text saved by older tools is in the ANSI code page; UTF-8 stays as it is.
-  try {
-    Utf8ToUtf16(bytes);
-    return bytes;
-  } catch (const std::exception&) {
-    return CodePageToUtf8(bytes, SystemAnsiCodePage());
-  }
+  return IsValidUtf8(bytes) ? bytes : CodePageToUtf8(bytes, SystemAnsiCodePage());
 }
 
 std::vector<std::string> SectionNames(const std::string& fileName) {

@@ -265,12 +265,22 @@ void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
     if (ReadNumber(text, v)) sheet->SetAsFloat(index, RowsInSheet, v);
     return;
   }
+  // Binary values may reach a text cell; bytes that are not UTF-8 would make an
+  // XLSX package no reader accepts, so they become U+FFFD, as in XLS.
+  if (!IsValidUtf8(text)) {
+    WriteText(*sheet, index, SanitizeUtf8(text));
+    return;
+  }
+  WriteText(*sheet, index, text);
+}
+
+void TDirectExcelWriter::WriteText(TXLSWorksheet& sheet, int index, const std::string& text) {
   // A UTF-8 text never has more UTF-16 units than bytes (plus one for a cut-off
   // last character), so only long texts need counting.
   if (text.size() >= std::size_t(kMaxCellChars) && Utf16Length(text) > std::size_t(kMaxCellChars))
-    sheet->SetAsString(index, RowsInSheet, Utf16Prefix(text, kMaxCellChars));
+    sheet.SetAsString(index, RowsInSheet, Utf16Prefix(text, kMaxCellChars));
   else
-    sheet->SetAsString(index, RowsInSheet, text);
+    sheet.SetAsString(index, RowsInSheet, text);
 }
 
 void TDirectExcelWriter::SaveWorkbook() {

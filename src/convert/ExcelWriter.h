@@ -11,6 +11,7 @@
 namespace qv {
 
 class TXLSBook;
+class TXLSWorksheet;
 
 // True when the extension (from the last dot) is exactly ".xlsx", ".xlsb" or
 // ".xlsm"; every other name, those in capitals included, is an XLS file.
@@ -98,6 +99,7 @@ class TDirectExcelWriter : public TExcelWriter {
  private:
   int IndexOfSheet(const std::string& name) const;
   void DiscardUnwrittenRow();
+  void WriteText(TXLSWorksheet& sheet, int index, const std::string& text);
 
   bool RowStarted_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "app/Log.h"
 #include "dbf/DBFNames.h"
@@ -52,12 +53,19 @@ std::string TDBFData::DeclarationSQL() const {
   const auto columnName = [](const std::string& name) {
     return IsDBFParserKeyword(name) ? "[" + name + "]" : (NameNeedsQuotes(name) ? QuoteName(name) : name);
   };
-  if (FFields.empty()) return "CREATE TABLE VT(_id INTEGER PRIMARY KEY)";
+  // A table without fields still needs one column; hidden, so "select *"
+  // gives no column the table does not have.
+  if (FFields.empty()) return "CREATE TABLE VT(_id INTEGER HIDDEN)";
   std::string sql = "CREATE TABLE VT(";
+  std::set<std::string> used;
   for (std::size_t i = 0; i < FFields.size(); ++i) {
     const auto& f = FFields[i];
     if (i) sql += ", ";
-    sql += columnName(f.Name) + " ";
+    // Some writers repeat a field name; the engine refuses a repeated column,
+    // which would make the whole table unreadable, so a repeat is numbered.
+    std::string name = f.Name;
+    for (int n = 2; !used.insert(LowerCase(name)).second; ++n) name = f.Name + "_" + std::to_string(n);
+    sql += columnName(name) + " ";
     if (f.Hidden) sql += "HIDDEN ";
     sql += DeclaredSqlType(f);
     const bool singleKey = keys.size() == 1 && keys[0] == &f;
@@ -292,6 +300,7 @@ std::string SQLDateTimeText(double value, int scale) {
 }  // namespace
 
 TDAValue TDBFData::GetSQLValue(int fieldNo) {
+  if (fieldNo < 0 || std::size_t(fieldNo) >= FFields.size()) return TDAValue::Null();
   const TDBFFieldDesc& desc = FFields[std::size_t(fieldNo)];
   const bool lob = desc.DataType == dtMemo || desc.DataType == dtBlob;
   if (FFile->GetFieldNull(fieldNo)) return TDAValue::Null();

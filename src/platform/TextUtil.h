@@ -25,5 +25,9 @@ void AppendUtf8(std::string& out, std::uint32_t codePoint);
 // bytes and lone surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// True when text is well-formed UTF-8 (no stray bytes, overlong forms or surrogates).
+bool IsValidUtf8(const std::string& text);
+// text with every ill-formed sequence replaced by U+FFFD.
+std::string SanitizeUtf8(const std::string& text);
 
 }  // namespace qv

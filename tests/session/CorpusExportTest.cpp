@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "CorpusExportSupport.h"
@@ -38,10 +39,11 @@ struct ExportRefusal {
   const char* File;
   const char* Reason;
 };
-const ExportRefusal kExportRefusals[] = {
-    {"infused_dbf/spec/fixtures/dbase_03.dbf",
-     "two fields named Point_ID: the SQL engine refuses the table's declaration (\"duplicate column name\")"},
-    {"lais-huol_dbf_reader/tests/data/another_dbase3.dbf", "as dbase_03.dbf: Point_ID twice"},
+const std::vector<ExportRefusal> kExportRefusals = {
+    {"infused_dbf/spec/fixtures/polygon.dbf",
+     "a table without fields (a shapefile without attributes): there is no column to select, and the export "
+     "ends with the SQL engine's error instead of writing an empty sheet"},
+    {"mbostock_shapefile/test/empty.dbf", "as polygon.dbf, without records"},
 };
 
 // Faults of the export pipeline the corpus shows, reported and awaiting their
@@ -51,19 +53,9 @@ struct PipelineFault {
   const char* Format;  // ".xlsx", ".xls" or "*" for both; "skip" leaves the table out
   const char* Reason;
 };
-const PipelineFault kPipelineFaults[] = {
-    {"Valentin-Kaiser_go-dbase/examples/test_data/table/TEST.DBF", ".xlsx",
-     "binary (Q, W, G) values reach the workbook as their raw bytes; bytes that are no UTF-8 go into "
-     "xl/sharedStrings.xml unchanged and the package is not well-formed XML (the .xls gets U+FFFD)"},
-    {"albfernandez_javadbf/src/test/resources/inventory.dbf", ".xlsx", "as TEST.DBF: a GIF in a B field"},
-    {"luads_php-xbase/tests/Resources/foxpro/vfp.dbf", ".xlsx", "as TEST.DBF: a PNG in a W field"},
-    {"mbostock_shapefile/test/empty.dbf", "*",
-     "a table without fields is declared to the SQL engine with a column _id, which the export writes as a "
-     "header cell"},
-    {"infused_dbf/spec/fixtures/polygon.dbf", "skip",
-     "a table without fields but with a record: the SQL engine asks for column 0 (_id) and the table adapter "
-     "reads field 0 of an empty field list (undefined behaviour; the sanitizer stops the process)"},
-};
+// (None left: binary values are made valid UTF-8 before they reach a text cell, and a
+// table without fields is declared with a hidden column.)
+const std::vector<PipelineFault> kPipelineFaults = {};
 
 const PipelineFault* FindFault(const std::string& file, const std::string& format) {
   for (const auto& f : kPipelineFaults)
@@ -388,7 +380,14 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
     if (!sheet.Rows.empty())
       for (const auto& c : sheet.Rows[0]) header.push_back(c.S);
     while (!header.empty() && header.back().empty()) header.pop_back();  // a sheet without columns
-    for (int i : exported) want.push_back(descs[std::size_t(i)].Name);
+    // A repeated field name is numbered, as the table declares it to the SQL engine.
+    std::set<std::string> used;
+    for (int i : exported) {
+      const std::string& base = descs[std::size_t(i)].Name;
+      std::string name = base;
+      for (int n = 2; !used.insert(qv::LowerCase(name)).second; ++n) name = base + "_" + std::to_string(n);
+      want.push_back(name);
+    }
     if (header != want && knownFault(ext)) continue;
     if (header != want) {
       std::string h;
