@@ -51,13 +51,19 @@ std::uint16_t BiffExtSstBucketSize(std::size_t slotCount) {
 }
 
 TBiffSstLayout WriteBiffSst(TXLSStream& stream, const std::vector<TBiffSstSlot>& slots) {
+  return WriteBiffSst(stream, static_cast<std::uint32_t>(slots.size()),
+                      [&](std::uint32_t i, TBiffSstSlot& slot) { slot = slots[i]; });
+}
+
+TBiffSstLayout WriteBiffSst(TXLSStream& stream, std::uint32_t count,
+                            const std::function<void(std::uint32_t, TBiffSstSlot&)>& slotAt) {
   TBiffSstLayout layout;
-  const auto count = static_cast<std::uint32_t>(slots.size());
   TSstRecordCursor rec(stream);
   rec.U32(count);
   const std::uint32_t uniquePos = stream.Position();
   rec.U32(count);
-  layout.BucketSize = BiffExtSstBucketSize(slots.size());
+  layout.BucketSize = BiffExtSstBucketSize(count);
+  TBiffSstSlot slot;
 
   for (std::uint32_t i = 0; i < count; ++i) {
     // A string header (at most 9 bytes) always starts in a record with room for it.
@@ -65,7 +71,8 @@ TBiffSstLayout WriteBiffSst(TXLSStream& stream, const std::vector<TBiffSstSlot>&
     if (i % layout.BucketSize == 0) {
       layout.Buckets.push_back({stream.Position(), static_cast<std::uint16_t>(stream.Position() - rec.RecordStart())});
     }
-    const TBiffSstSlot& slot = slots[i];
+    slot = TBiffSstSlot();
+    slotAt(i, slot);
     if (slot.Free) {
       rec.U16(0);
       rec.U8(0);

@@ -3,6 +3,7 @@
 // (at most 8224 data bytes each, string headers never split, split characters
 // continued after a fresh option byte) and the EXTSST index of buckets.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "workbook/BiffRecordReader.h"
@@ -33,6 +34,10 @@ std::uint16_t BiffExtSstBucketSize(std::size_t slotCount);
 // A string with option bits other than 0x01, 0x04 and 0x08 fails with
 // "STT: Unhandled string type in Write (%.2X) # %d".
 TBiffSstLayout WriteBiffSst(TXLSStream& stream, const std::vector<TBiffSstSlot>& slots);
+// The same, with slot i filled by slotAt(i, slot) just before it is written, so
+// a large table is never held twice.
+TBiffSstLayout WriteBiffSst(TXLSStream& stream, std::uint32_t count,
+                            const std::function<void(std::uint32_t, TBiffSstSlot&)>& slotAt);
 
 // The strings of an SST record whose CONTINUE records were joined to it. Reading
 // stops at the table's unique count or at the end of the data, whichever comes

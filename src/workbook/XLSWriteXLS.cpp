@@ -227,22 +227,21 @@ void TXLSWriteBIFF::WriteBoundSheets() {
 
 void TXLSWriteBIFF::WriteSst() {
   const TBookSST& sst = Book_.Manager().SST;
-  std::vector<TBiffSstSlot> slots(sst.Count());
-  for (std::uint32_t i = 0; i < sst.Count(); ++i) {
+  // Each string is converted as it is written, not all of them up front.
+  WriteBiffSst(S_, sst.Count(), [&](std::uint32_t i, TBiffSstSlot& slot) {
     const TSSTEntry* e = sst.Entry(i);
     if (!e)
-      slots[i].Free = true;
+      slot.Free = true;
     else
-      slots[i].String.Text = Utf8ToUtf16(e->Text);
+      slot.String.Text = Utf8ToUtf16(e->Text);
     if (e && e->Rich && e->Rich->Name == kBiffRichNode) {
       const TByteBuffer runs = HexToBytes(AttrOr(e->Rich->Attrs, "runs"));
       for (std::size_t k = 0; k + 4 <= runs.size(); k += 4)
-        slots[i].String.Runs.push_back({static_cast<std::uint16_t>(runs[k] | runs[k + 1] << 8),
-                                        static_cast<std::uint16_t>(runs[k + 2] | runs[k + 3] << 8)});
-      slots[i].String.ExtData = HexToBytes(AttrOr(e->Rich->Attrs, "ext"));
+        slot.String.Runs.push_back({static_cast<std::uint16_t>(runs[k] | runs[k + 1] << 8),
+                                    static_cast<std::uint16_t>(runs[k + 2] | runs[k + 3] << 8)});
+      slot.String.ExtData = HexToBytes(AttrOr(e->Rich->Attrs, "ext"));
     }
-  }
-  WriteBiffSst(S_, slots);
+  });
 }
 
 void TXLSWriteBIFF::WriteSheet(std::size_t index) {
