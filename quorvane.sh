@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   python3 python3-openpyxl python3-xlrd python3-olefile python3-dbfread python3-dbf
   libreoffice-calc-nogui
+  clang libclang-rt-14-dev
 )
 
 deps() {
@@ -71,6 +72,8 @@ case "${1:-}" in
     export QT_QPA_PLATFORM=offscreen
     export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
     ctest --test-dir build-test --output-on-failure --no-tests=error -j2
+    # Every reader under libFuzzer for about a minute each (clang, ASan + UBSan).
+    FUZZ_SECONDS="${FUZZ_SECONDS:-60}" fuzz/run.sh
     ;;
   *)
     sed -n '2,6p' "$0"
