@@ -1,18 +1,18 @@
 #include "workbook/ZipWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <zlib.h>
 
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
+#include "workbook/ZipCompressWorker.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::size_t kPendingLimit = 8191;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
 
 void Put16(std::string& b, std::uint32_t v) {
@@ -75,15 +75,7 @@ void TZipMemoryOutput::WriteAt(std::uint64_t offset, const void* data, std::size
 
 // ------------------------------------------------------------------ writer
 
-struct TZipWriter::TZState {
-  z_stream Stream{};
-  bool Open = false;
-  ~TZState() {
-    if (Open) deflateEnd(&Stream);
-  }
-};
-
-TZipWriter::TZipWriter(TZipOutput& out) : Out_(out), Z_(std::make_unique<TZState>()) {}
+TZipWriter::TZipWriter(TZipOutput& out) : Out_(out) {}
 
 TZipWriter::~TZipWriter() = default;
 
@@ -94,7 +86,12 @@ bool TZipWriter::HasEntry(const std::string& name) const {
   return false;
 }
 
+void TZipWriter::CheckBroken() const {
+  if (Broken_) std::rethrow_exception(Broken_);
+}
+
 void TZipWriter::CheckName(const std::string& name) {
+  CheckBroken();
   if (Active_) throw Exception("There is an active zip");
   if (HasEntry(name)) throw Exception("Duplicate file \"" + name + "\" in Zip");
   if (name.size() > 0xFFFF) throw Exception("Zip entry name too long");
@@ -130,62 +127,60 @@ void TZipWriter::BeginEntry(const std::string& name) {
   WriteLocalHeader(e, false);
   Entries_.push_back(e);
   UpperNames_.push_back(UpperCase(name));
-  *Z_ = TZState();
-  if (deflateInit2(&Z_->Stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw Exception("Zip compressor failed");
-  Z_->Open = true;
+  Deflater_.Reset();
   Pending_.clear();
+  Pending_.reserve(kChunk);
+  Threaded_ = false;
   Active_ = true;
 }
 
-void TZipWriter::Deflate(const unsigned char* data, std::size_t size, bool finish) {
-  TEntry& e = Entries_.back();
-  unsigned char out[32768];
-  z_stream& s = Z_->Stream;
-  s.next_in = const_cast<unsigned char*>(data);
-  s.avail_in = static_cast<uInt>(size);
-  for (;;) {
-    s.next_out = out;
-    s.avail_out = sizeof out;
-    const int rc = deflate(&s, finish ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_ERROR) throw Exception("Zip compressor failed");
-    const std::size_t produced = sizeof out - s.avail_out;
-    if (produced) {
-      Out_.Write(out, produced);
-      e.Compressed += produced;
-    }
-    if (finish ? rc == Z_STREAM_END : (s.avail_in == 0 && s.avail_out != 0)) break;
+void TZipWriter::SubmitChunk(bool finish) {
+  try {
+    if (!Worker_) Worker_ = std::make_unique<TZipCompressWorker>(Deflater_, Out_);
+    Threaded_ = true;
+    Worker_->Submit(Pending_, finish);
+    if (Pending_.capacity() < kChunk) Pending_.reserve(kChunk);
+  } catch (...) {
+    Broken_ = std::current_exception();
+    throw;
   }
 }
 
 void TZipWriter::WriteEntry(const void* data, std::size_t size) {
+  CheckBroken();
   if (!Active_) throw Exception("OPC Item is not opened for writing.");
   TEntry& e = Entries_.back();
-  const auto* p = static_cast<const unsigned char*>(data);
-  e.Crc = static_cast<std::uint32_t>(crc32(e.Crc, p, static_cast<uInt>(size)));
   e.Uncompressed += size;
   if (e.Uncompressed > kMax32) throw Exception("Zip entry \"" + e.Name + "\" is larger than 4 GB");
-  if (Pending_.size() + size <= kPendingLimit) {
-    Pending_.append(static_cast<const char*>(data), size);
-    return;
+  const char* p = static_cast<const char*>(data);
+  while (size) {
+    const std::size_t n = std::min(size, kChunk - Pending_.size());
+    Pending_.append(p, n);
+    p += n;
+    size -= n;
+    if (Pending_.size() == kChunk) SubmitChunk(false);
   }
-  if (!Pending_.empty()) {
-    Deflate(reinterpret_cast<const unsigned char*>(Pending_.data()), Pending_.size(), false);
-    Pending_.clear();
-  }
-  if (size <= kPendingLimit)
-    Pending_.append(static_cast<const char*>(data), size);
-  else
-    Deflate(p, size, false);
 }
 
 void TZipWriter::EndEntry() {
+  CheckBroken();
   if (!Active_) throw Exception("Close on not open OPC Item.");
-  Deflate(reinterpret_cast<const unsigned char*>(Pending_.data()), Pending_.size(), true);
+  try {
+    if (Threaded_) {
+      SubmitChunk(true);
+      Worker_->Drain();
+    } else {
+      Deflater_.Feed(Pending_.data(), Pending_.size(), true, Out_);
+    }
+  } catch (...) {
+    if (!Broken_) Broken_ = std::current_exception();
+    throw;
+  }
   Pending_.clear();
-  deflateEnd(&Z_->Stream);
-  Z_->Open = false;
   Active_ = false;
   TEntry& e = Entries_.back();
+  e.Crc = Deflater_.Crc();
+  e.Compressed = Deflater_.Compressed();
   if (e.Compressed > kMax32 || Out_.Position() > kMax32) throw Exception("Zip archive is larger than 4 GB");
   WriteLocalHeader(e, true);
 }
@@ -209,6 +204,7 @@ void TZipWriter::AddEntry(const std::string& name, const std::string& bytes) {
 }
 
 void TZipWriter::Finish() {
+  CheckBroken();
   if (Active_) throw Exception("There is an active zip");
   const std::uint64_t start = Out_.Position();
   std::string cd;

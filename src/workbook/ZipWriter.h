@@ -1,16 +1,22 @@
 #pragma once
-// The ZIP archive writer of XLSX packages: entries compressed with raw deflate
-// (zlib, level 1), a local header written in front of the data and rewritten
-// in place once sizes and CRC are known, then the central directory.
+// The ZIP archive writer of XLSX packages: entries compressed with raw deflate,
+// a local header written in front of the data and rewritten in place once
+// sizes and CRC are known, then the central directory. An entry larger than
+// one input chunk is compressed on a second thread while the caller produces
+// the rest of it (see TZipCompressWorker).
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "workbook/XmlWriter.h"
+#include "workbook/ZipDeflater.h"
 
 namespace qv {
+
+class TZipCompressWorker;
 
 // A seekable output: appends, and patches bytes already written.
 class TZipOutput {
@@ -48,12 +54,18 @@ class TZipMemoryOutput : public TZipOutput {
 
 class TZipWriter {
  public:
+  // Input is compressed in chunks of this size; an entry that fills one goes
+  // to the worker thread, smaller ones are compressed by the caller.
+  static constexpr std::size_t kChunk = 1 << 19;
+
   explicit TZipWriter(TZipOutput& out);
   ~TZipWriter();
 
   // Starts an entry: "There is an active zip" while another one is open,
   // "Duplicate file \"%s\" in Zip" for a name already written (ignoring case).
   void BeginEntry(const std::string& name);
+  // Fails with what the compressor or the output failed with; after such a
+  // failure every further call fails the same way.
   void WriteEntry(const void* data, std::size_t size);
   void EndEntry();
   // A whole entry at once; an empty one is stored, not deflated.
@@ -70,16 +82,19 @@ class TZipWriter {
     std::uint64_t Compressed = 0, Uncompressed = 0, Offset = 0;
   };
   void WriteLocalHeader(const TEntry& e, bool patch);
-  void Deflate(const unsigned char* data, std::size_t size, bool finish);
   void CheckName(const std::string& name);
+  void CheckBroken() const;
+  void SubmitChunk(bool finish);
 
   TZipOutput& Out_;
   std::vector<TEntry> Entries_;
   std::vector<std::string> UpperNames_;
   bool Active_ = false;
-  struct TZState;
-  std::unique_ptr<TZState> Z_;
-  std::string Pending_;  // input gathered up to 8191 bytes before compression
+  bool Threaded_ = false;          // the open entry went to the worker
+  std::exception_ptr Broken_;      // the failure that ended the archive
+  std::string Pending_;            // input gathered up to one chunk
+  TEntryDeflater Deflater_;
+  std::unique_ptr<TZipCompressWorker> Worker_;  // after Deflater_: joined first
 };
 
 // Feeds an XML serializer straight into the open entry.
