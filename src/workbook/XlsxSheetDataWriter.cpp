@@ -1,4 +1,11 @@
 // The cell data of a worksheet: `sheetData` with its rows and cells.
+//
+// Rows and the plain cells (blank, number, shared string, boolean, error) are
+// the bulk of a large package, so they are appended straight to the
+// serializer's buffer in its formatting (attributes as name="value" plus one
+// space, every tag followed by CR); none of their texts needs escaping.
+// Formula cells go through the serializer's general calls.
+#include <charconv>
 #include <cmath>
 
 #include "workbook/XlsxPartWriters.h"
@@ -7,36 +14,118 @@ namespace qv {
 
 namespace {
 
-void RowAttributes(TXmlWriter& w, int row, const TRowRecord& r) {
-  w.Attr("r", static_cast<long long>(row) + 1);
-  if (r.XF) {
-    w.Attr("s", r.XF);
-    w.Attr("customFormat", "1");
+void AppendInt(std::string& b, long long v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  b.append(buf, res.ptr);
+}
+
+// A number as text, the same as FloatToXml: whole numbers below 10^15 have at
+// most 15 digits, so their 15-digit general form is the integer itself.
+void AppendNumber(std::string& b, double v) {
+  if (v == 0) {
+    b += '0';
+    return;
   }
-  if (r.Height != kRowHeightUnset) w.AttrFloat("ht", r.Height / 20.0);
-  if (r.Flags & TRowRecord::rfHidden) w.Attr("hidden", "1");
-  if (r.Flags & TRowRecord::rfCustomHeight) w.Attr("customHeight", "1");
-  if (r.OutlineLevel) w.Attr("outlineLevel", r.OutlineLevel);
-  if (r.Flags & TRowRecord::rfCollapsed) w.Attr("collapsed", "1");
-  if (r.Flags & TRowRecord::rfThickTop) w.Attr("thickTop", "1");
-  if (r.Flags & TRowRecord::rfThickBottom) w.Attr("thickBot", "1");
-  if (r.Flags & TRowRecord::rfPhonetic) w.Attr("ph", "1");
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    AppendInt(b, static_cast<long long>(v));
+    return;
+  }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  b.append(buf, res.ptr);
 }
 
-void CellStart(TXmlWriter& w, const std::string& ref, const TCellValue& c, const char* type) {
-  w.Attr("r", ref);
-  if (c.XF) w.Attr("s", c.XF);
-  if (type) w.Attr("t", type);
+// name="value" plus the separating space, for values that need no escaping.
+void AppendAttr(std::string& b, const char* prefix, long long v) {
+  b += prefix;
+  AppendInt(b, v);
+  b.append("\" ", 2);
 }
 
-// A number that XML cannot carry as a number (infinite, not a number) is
-// written as the error a spreadsheet would show for it.
-void WriteNumberCell(TXmlWriter& w, const std::string& ref, const TCellValue& c) {
-  const bool finite = std::isfinite(c.Number);
-  CellStart(w, ref, c, finite ? nullptr : "e");
-  w.Start("c");
-  w.Text("v", finite ? FloatToXml(c.Number) : CellErrorText(errNum));
-  w.End("c");
+void AppendRowTag(std::string& b, int row, const TRowRecord& r, bool empty) {
+  AppendAttr(b, "<row r=\"", static_cast<long long>(row) + 1);
+  if (r.XF) {
+    AppendAttr(b, "s=\"", r.XF);
+    b += "customFormat=\"1\" ";
+  }
+  if (r.Height != kRowHeightUnset) {
+    b += "ht=\"";
+    AppendNumber(b, r.Height / 20.0);
+    b.append("\" ", 2);
+  }
+  if (r.Flags & TRowRecord::rfHidden) b += "hidden=\"1\" ";
+  if (r.Flags & TRowRecord::rfCustomHeight) b += "customHeight=\"1\" ";
+  if (r.OutlineLevel) AppendAttr(b, "outlineLevel=\"", r.OutlineLevel);
+  if (r.Flags & TRowRecord::rfCollapsed) b += "collapsed=\"1\" ";
+  if (r.Flags & TRowRecord::rfThickTop) b += "thickTop=\"1\" ";
+  if (r.Flags & TRowRecord::rfThickBottom) b += "thickBot=\"1\" ";
+  if (r.Flags & TRowRecord::rfPhonetic) b += "ph=\"1\" ";
+  b.append(empty ? "/>\r" : ">\r", empty ? 3 : 2);
+}
+
+// Opening tag of a plain cell up to and including its last attribute.
+void AppendCellStart(std::string& b, const std::string& letters, const std::string& rowText, const TCellValue& c,
+                     const char* type) {
+  b.append("<c r=\"", 6);
+  b += letters;
+  b += rowText;
+  b.append("\" ", 2);
+  if (c.XF) AppendAttr(b, "s=\"", c.XF);
+  if (type) {
+    b.append("t=\"", 3);
+    b += type;
+    b.append("\" ", 2);
+  }
+}
+
+// The rest of a cell whose value is a fixed text.
+void AppendTextValue(std::string& b, const char* text) {
+  if (!*text) {
+    b += ">\r<v/>\r</c>\r";
+    return;
+  }
+  b.append(">\r<v>", 5);
+  b += text;
+  b.append("</v>\r</c>\r", 10);
+}
+
+// Writes the cell when it is a plain one; false for the rest (formulas).
+bool AppendPlainCell(std::string& b, const std::string& letters, const std::string& rowText, const TCellValue& c) {
+  switch (c.Type) {
+    case xctBlank:
+      AppendCellStart(b, letters, rowText, c, nullptr);
+      b.append("/>\r", 3);
+      return true;
+    case xctFloat:
+      // A number that XML cannot carry as a number (infinite, not a number)
+      // is written as the error a spreadsheet would show for it.
+      if (!std::isfinite(c.Number)) {
+        AppendCellStart(b, letters, rowText, c, "e");
+        AppendTextValue(b, CellErrorText(errNum));
+        return true;
+      }
+      AppendCellStart(b, letters, rowText, c, nullptr);
+      b.append(">\r<v>", 5);
+      AppendNumber(b, c.Number);
+      b.append("</v>\r</c>\r", 10);
+      return true;
+    case xctString:
+      AppendCellStart(b, letters, rowText, c, "s");
+      b.append(">\r<v>", 5);
+      AppendInt(b, c.SstIndex);
+      b.append("</v>\r</c>\r", 10);
+      return true;
+    case xctBoolean:
+      AppendCellStart(b, letters, rowText, c, "b");
+      AppendTextValue(b, c.Boolean ? "1" : "0");
+      return true;
+    case xctError:
+      AppendCellStart(b, letters, rowText, c, "e");
+      AppendTextValue(b, CellErrorText(c.Error));
+      return true;
+    default: return false;
+  }
 }
 
 void WriteFormulaCell(TXmlWriter& w, const std::string& ref, const TCellValue& c, const TBookSheetData& sheet) {
@@ -53,41 +142,14 @@ void WriteFormulaCell(TXmlWriter& w, const std::string& ref, const TCellValue& c
       if (std::isfinite(f.NumberResult)) value = FloatToXml(f.NumberResult);
       break;
   }
-  CellStart(w, ref, c, type);
+  w.Attr("r", ref);
+  if (c.XF) w.Attr("s", c.XF);
+  if (type) w.Attr("t", type);
   w.Start("c");
   for (const auto& a : f.Attributes) w.Attr(a.first, a.second);
   w.Text("f", f.Text);
   if (!value.empty() || type) w.Text("v", value);
   w.End("c");
-}
-
-void WriteCell(TXmlWriter& w, const std::string& ref, const TCellValue& c, const TBookSheetData& sheet) {
-  switch (c.Type) {
-    case xctBlank:
-      CellStart(w, ref, c, nullptr);
-      w.Empty("c");
-      break;
-    case xctFloat: WriteNumberCell(w, ref, c); break;
-    case xctString:
-      CellStart(w, ref, c, "s");
-      w.Start("c");
-      w.Text("v", std::to_string(c.SstIndex));
-      w.End("c");
-      break;
-    case xctBoolean:
-      CellStart(w, ref, c, "b");
-      w.Start("c");
-      w.Text("v", c.Boolean ? "1" : "0");
-      w.End("c");
-      break;
-    case xctError:
-      CellStart(w, ref, c, "e");
-      w.Start("c");
-      w.Text("v", CellErrorText(c.Error));
-      w.End("c");
-      break;
-    default: WriteFormulaCell(w, ref, c, sheet); break;
-  }
 }
 
 }  // namespace
@@ -96,24 +158,24 @@ void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet) {
   w.Start("sheetData");
   std::vector<TCellValue> cells;
   std::vector<std::string> letters;  // column letters, computed once per column
-  std::string ref;
+  std::string rowText;
   sheet.Cells.ForEachRow([&](int row, const TXLSCellStore::TRow& r) {
-    RowAttributes(w, row, r.Rec);
+    AppendRowTag(w.Buffer(), row, r.Rec, r.Bytes.empty());
     if (r.Bytes.empty()) {
-      w.Empty("row");
+      w.Commit();
       return;
     }
-    w.Start("row");
     TXLSCellStore::DecodeRow(r, cells);
-    const std::string rowText = std::to_string(static_cast<long long>(row) + 1);
+    rowText.clear();
+    AppendInt(rowText, static_cast<long long>(row) + 1);
     for (const auto& c : cells) {
       if (static_cast<std::size_t>(c.Col) >= letters.size()) letters.resize(static_cast<std::size_t>(c.Col) + 1);
       std::string& l = letters[static_cast<std::size_t>(c.Col)];
       if (l.empty()) l = ColumnLetters(c.Col);
-      ref.assign(l).append(rowText);
-      WriteCell(w, ref, c, sheet);
+      if (!AppendPlainCell(w.Buffer(), l, rowText, c)) WriteFormulaCell(w, l + rowText, c, sheet);
     }
-    w.End("row");
+    w.Buffer().append("</row>\r", 7);
+    w.Commit();
   });
   w.End("sheetData");
 }

@@ -8,8 +8,6 @@
 namespace qv {
 
 namespace {
-constexpr std::size_t kFlushAt = 1 << 16;
-
 bool IsMainNs(const std::string& uri) { return uri == ns::kMain || uri == ns::kMainStrict; }
 bool IsRelNs(const std::string& uri) { return uri == ns::kRel || uri == ns::kRelStrict; }
 }  // namespace

@@ -29,6 +29,9 @@ class TStringSink : public TByteSink {
 
 class TXmlWriter {
  public:
+  // Output is handed to the sink in blocks of about this size.
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
   // Maps a relationship id of a kept element to the id it has in the new package.
   using TRelIdMap = std::function<std::string(const std::string&)>;
 
@@ -56,6 +59,14 @@ class TXmlWriter {
   // namespace lose their prefix and relationship attributes are written "r:".
   void Node(const TXmlNode& node, bool mainAsDefault, const TRelIdMap* relIds = nullptr);
   void Flush();
+
+  // The hot path of large parts: text that needs no escaping appended straight
+  // to the output buffer, in the serializer's own formatting, then Commit. Only
+  // between whole tags (no attribute collected and not yet written).
+  std::string& Buffer() { return Buf_; }
+  void Commit() {
+    if (Buf_.size() >= kFlushAt) Flush();
+  }
 
  private:
   void Put(const char* s, std::size_t n);
