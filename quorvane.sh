@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libsqlite3-dev zlib1g-dev libpcre2-dev libexpat1-dev nettle-dev
+  libsqlite3-dev zlib1g-dev libisal-dev libpcre2-dev libexpat1-dev nettle-dev
   libgtest-dev libbenchmark-dev
   python3 python3-openpyxl python3-xlrd python3-olefile python3-dbfread python3-dbf
   libreoffice-calc-nogui
