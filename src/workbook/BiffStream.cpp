@@ -8,12 +8,33 @@
 
 namespace qv {
 
+namespace {
+
+// Bytes gathered before they are handed to a sink.
+constexpr std::size_t kSinkChunk = 1u << 20;
+
+}  // namespace
+
+void TXLSStream::StreamTo(TXLSStreamSink* sink) {
+  Sink_ = sink;
+  if (Sink_) Data_.reserve(kSinkChunk + BiffMaxRecordData + 4);
+}
+
+void TXLSStream::Flush() {
+  if (!Sink_ || Data_.empty()) return;
+  if (Pos_ != Data_.size()) throw Exception("TXLSStream.Flush away from the end of the stream");
+  Sink_->Append(Data_.data(), Data_.size());
+  Base_ += Data_.size();
+  Pos_ = 0;
+  Data_.clear();
+}
+
 void TXLSStream::Seek(std::uint32_t position) {
-  if (position > Data_.size()) {
+  if (position < Base_ || position > Base_ + Data_.size()) {
     throw Exception("Seek to " + std::to_string(position) + " beyond the end of the stream (" +
-                    std::to_string(Data_.size()) + " bytes)");
+                    std::to_string(Base_ + Data_.size()) + " bytes)");
   }
-  Pos_ = position;
+  Pos_ = position - Base_;
 }
 
 void TXLSStream::Write(const std::uint8_t* bytes, std::size_t n) {
@@ -21,6 +42,21 @@ void TXLSStream::Write(const std::uint8_t* bytes, std::size_t n) {
   if (Pos_ + n > Data_.size()) Data_.resize(Pos_ + n);
   std::memcpy(Data_.data() + Pos_, bytes, n);
   Pos_ += n;
+  if (Sink_ && Data_.size() >= kSinkChunk && Pos_ == Data_.size()) Flush();
+}
+
+void TXLSStream::Patch(std::uint32_t position, const std::uint8_t* bytes, std::size_t n) {
+  if (position + n > Base_ + Data_.size()) {
+    throw Exception("Seek to " + std::to_string(position) + " beyond the end of the stream (" +
+                    std::to_string(Base_ + Data_.size()) + " bytes)");
+  }
+  // The part already handed on is patched in the sink, the rest here.
+  std::size_t i = 0;
+  if (position < Base_) {
+    i = std::min<std::size_t>(n, Base_ - position);
+    Sink_->Patch(position, bytes, i);
+  }
+  if (i < n) std::memcpy(Data_.data() + (position + i - Base_), bytes + i, n - i);
 }
 
 void TXLSStream::WriteU16(std::uint16_t v) {
@@ -42,17 +78,14 @@ void TXLSStream::WriteF64(double v) {
 }
 
 void TXLSStream::PatchU16(std::uint32_t position, std::uint16_t v) {
-  const std::size_t back = Pos_;
-  Seek(position);
-  WriteU16(v);
-  Pos_ = back;
+  const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+  Patch(position, b, 2);
 }
 
 void TXLSStream::PatchU32(std::uint32_t position, std::uint32_t v) {
-  const std::size_t back = Pos_;
-  Seek(position);
-  WriteU32(v);
-  Pos_ = back;
+  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  Patch(position, b, 4);
 }
 
 void TXLSStream::WriteRecord(std::uint16_t id, const TByteBuffer& data) { WriteRecord(id, data.data(), data.size()); }
@@ -76,7 +109,7 @@ std::uint32_t TXLSStream::BeginRecord(std::uint16_t id) {
 }
 
 void TXLSStream::EndRecord(std::uint32_t lengthPos) {
-  const std::size_t len = Pos_ - (lengthPos + 2);
+  const std::size_t len = Position() - (lengthPos + 2);
   if (len > BiffMaxRecordData) {
     throw Exception("Record at " + std::to_string(lengthPos - 2) + " too long (" + std::to_string(len) + " bytes)");
   }

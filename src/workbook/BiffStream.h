@@ -2,7 +2,8 @@
 // TXLSStream: writes BIFF records (16-bit identifier, 16-bit length, data, all
 // little-endian) into the bytes of a workbook stream. It can seek back to patch
 // a field and return to the end, and has a counted-write mode that splits data
-// longer than a record may hold into CONTINUE records.
+// longer than a record may hold into CONTINUE records. Given a sink, it hands
+// its bytes on in large pieces instead of keeping them.
 #include <cstdint>
 #include <string>
 
@@ -10,13 +11,28 @@
 
 namespace qv {
 
+// Where a streaming TXLSStream puts its bytes.
+class TXLSStreamSink {
+ public:
+  virtual ~TXLSStreamSink() = default;
+  virtual void Append(const std::uint8_t* bytes, std::size_t n) = 0;
+  // Overwrites bytes already appended.
+  virtual void Patch(std::uint64_t position, const std::uint8_t* bytes, std::size_t n) = 0;
+};
+
 class TXLSStream {
  public:
+  // The bytes not yet handed to a sink (all of them without one).
   const TByteBuffer& Data() const { return Data_; }
   TByteBuffer TakeData() { return std::move(Data_); }
-  std::uint32_t Position() const { return static_cast<std::uint32_t>(Pos_); }
-  std::uint32_t Size() const { return static_cast<std::uint32_t>(Data_.size()); }
-  // Moves the write position within the written bytes.
+  std::uint32_t Position() const { return static_cast<std::uint32_t>(Base_ + Pos_); }
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(Base_ + Data_.size()); }
+  // From now on the bytes go to `sink` whenever about a mebibyte has gathered;
+  // patches of bytes already handed on go to the sink too.
+  void StreamTo(TXLSStreamSink* sink);
+  // Hands every byte still held to the sink.
+  void Flush();
+  // Moves the write position within the written bytes still held.
   void Seek(std::uint32_t position);
   void SeekEnd() { Pos_ = Data_.size(); }
 
@@ -49,8 +65,12 @@ class TXLSStream {
   bool InCountedMode() const { return Counted_; }
 
  private:
+  void Patch(std::uint32_t position, const std::uint8_t* bytes, std::size_t n);
+
   TByteBuffer Data_;
   std::size_t Pos_ = 0;
+  TXLSStreamSink* Sink_ = nullptr;
+  std::size_t Base_ = 0;  // stream position of Data_[0]
   bool Counted_ = false;
   std::uint32_t CountedLengthPos_ = 0;
   std::size_t CountedBytes_ = 0;

@@ -50,7 +50,7 @@ std::size_t SectorOffset(std::uint32_t sector) { return (static_cast<std::size_t
 
 // Flattens the tree: entry 0 is the root, each storage's elements get
 // consecutive ids and are linked as a red-black tree under it.
-std::vector<TFlatEntry> Flatten(const TCompoundStorage& root) {
+std::vector<TFlatEntry> Flatten(const TCompoundStorage& root, const TCompoundExternalStream* ext) {
   std::vector<TFlatEntry> flat(1);
   flat[0].Src = &root;
   flat[0].Name = u"Root Entry";
@@ -72,7 +72,7 @@ std::vector<TFlatEntry> Flatten(const TCompoundStorage& root) {
         f.Type = cfb::TypeStorage;
       } else {
         f.Type = cfb::TypeStream;
-        f.Size = static_cast<const TCompoundStream&>(*e).Data.size();
+        f.Size = ext && ext->Stream == e.get() ? ext->Size : static_cast<const TCompoundStream&>(*e).Data.size();
         if (f.Size > 0xFFFFFFFFull) throw ECompoundFileError("Stream \"" + e->Name + "\" is too large for the file");
       }
       ids.push_back(static_cast<std::uint32_t>(flat.size()));
@@ -153,10 +153,28 @@ int TCompoundFileWriter::BuildRedBlackTree(std::size_t count, std::vector<int>& 
   return top;
 }
 
-TByteBuffer TCompoundFileWriter::Build() const { return BuildImage(nullptr); }
+TByteBuffer TCompoundFileWriter::Build() const { return BuildImage(nullptr, nullptr, nullptr); }
 
-TByteBuffer TCompoundFileWriter::BuildImage(std::vector<const TByteBuffer*>* bigOut) const {
-  std::vector<TFlatEntry> flat = Flatten(Root_);
+TByteBuffer TCompoundFileWriter::Build(const TCompoundExternalStream& ext) const {
+  if (ext.Size && (!ext.Bytes || ext.Bytes->size() != ext.Size))
+    throw ECompoundFileError("The bytes of the stream written apart are missing");
+  return BuildImage(nullptr, &ext, nullptr);
+}
+
+TByteBuffer TCompoundFileWriter::BuildHead(const TCompoundExternalStream& ext, std::vector<const TByteBuffer*>& bigStreams,
+                                           std::uint32_t& extStart) const {
+  bigStreams.clear();
+  extStart = cfb::EndOfChain;
+  return BuildImage(&bigStreams, &ext, &extStart);
+}
+
+TByteBuffer TCompoundFileWriter::BuildImage(std::vector<const TByteBuffer*>* bigOut, const TCompoundExternalStream* ext,
+                                            std::uint32_t* extStart) const {
+  std::vector<TFlatEntry> flat = Flatten(Root_, ext);
+  auto bytesOf = [&](const TFlatEntry& f) -> const TByteBuffer* {
+    if (ext && f.Src == ext->Stream) return ext->Bytes;
+    return &static_cast<const TCompoundStream&>(*f.Src).Data;
+  };
 
   // Small streams go to the mini stream, the rest to their own sectors.
   TByteBuffer mini;
@@ -166,8 +184,10 @@ TByteBuffer TCompoundFileWriter::BuildImage(std::vector<const TByteBuffer*>* big
   for (std::uint32_t id = 1; id < flat.size(); ++id) {
     TFlatEntry& f = flat[id];
     if (f.Type != cfb::TypeStream || f.Size == 0) continue;
-    const TByteBuffer& data = static_cast<const TCompoundStream&>(*f.Src).Data;
     if (f.Size < cfb::MiniStreamCutoff) {
+      const TByteBuffer* bytes = bytesOf(f);
+      if (!bytes || bytes->size() != f.Size) throw ECompoundFileError("The bytes of a small stream are missing");
+      const TByteBuffer& data = *bytes;
       f.Mini = true;
       f.Start = static_cast<std::uint32_t>(miniFat.size());
       const std::uint64_t n = CeilDiv(f.Size, cfb::MiniSectorSize);
@@ -261,11 +281,15 @@ TByteBuffer TCompoundFileWriter::BuildImage(std::vector<const TByteBuffer*>* big
   }
   if (!mini.empty()) std::copy(mini.begin(), mini.end(), out.begin() + SectorOffset(firstMini));
   for (std::uint32_t id : bigStreams) {
-    const TByteBuffer& data = static_cast<const TCompoundStream&>(*flat[id].Src).Data;
-    if (bigOut)
-      bigOut->push_back(&data);
-    else
-      std::copy(data.begin(), data.end(), out.begin() + SectorOffset(flat[id].Start));
+    const TByteBuffer* data = bytesOf(flat[id]);
+    if (ext && flat[id].Src == ext->Stream && extStart) *extStart = flat[id].Start;
+    if (bigOut) {
+      // The external stream is listed as null: its bytes are the caller's.
+      bigOut->push_back(ext && flat[id].Src == ext->Stream ? nullptr : data);
+    } else {
+      if (!data || data->size() != flat[id].Size) throw ECompoundFileError("The bytes of a large stream are missing");
+      std::copy(data->begin(), data->end(), out.begin() + SectorOffset(flat[id].Start));
+    }
   }
   return out;
 }
@@ -274,7 +298,7 @@ void TCompoundFileWriter::SaveToFile(const std::string& fileName) const {
   // The large streams (a workbook's cells) are not copied into a file image:
   // that copy would double the memory a large workbook needs at its save.
   std::vector<const TByteBuffer*> streams;
-  const TByteBuffer head = BuildImage(&streams);
+  const TByteBuffer head = BuildImage(&streams, nullptr, nullptr);
   errno = 0;
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) throw ECompoundFileError("Can not create file \"" + fileName + "\": " + std::strerror(errno));

@@ -11,6 +11,7 @@
 #include "workbook/BiffRecords.h"
 #include "workbook/BiffSst.h"
 #include "workbook/BiffString.h"
+#include "workbook/CompoundFileStreamOut.h"
 #include "workbook/CompoundFileWriter.h"
 #include "workbook/XLSReadXLS.h"
 
@@ -82,9 +83,30 @@ void RestoreKeptObjects(const std::vector<TBIFFKeptObject>& kept, TCompoundStora
   }
 }
 
+// Hands the Workbook stream's bytes to the file being written.
+class TFileStreamSink : public TXLSStreamSink {
+ public:
+  explicit TFileStreamSink(TCompoundFileStreamOut& out) : Out_(out) {}
+  void Append(const std::uint8_t* bytes, std::size_t n) override { Out_.Append(bytes, n); }
+  void Patch(std::uint64_t position, const std::uint8_t* bytes, std::size_t n) override {
+    Out_.Patch(position, bytes, n);
+  }
+
+ private:
+  TCompoundFileStreamOut& Out_;
+};
+
 }  // namespace
 
 TByteBuffer TXLSWriteBIFF::BuildStream() {
+  WriteStream();
+  TByteBuffer data = S_.TakeData();
+  const TBIFF5& biff = *Book_.BIFF();
+  if (!biff.Password.empty()) BiffRc4Crypt(data, CryptFrom_, biff.Password, kSalt);
+  return data;
+}
+
+void TXLSWriteBIFF::WriteStream() {
   TBIFF5& biff = *Book_.BIFF();
   if (biff.Globals.empty()) {
     // A workbook that never loaded the template takes the template's globals.
@@ -95,9 +117,13 @@ TByteBuffer TXLSWriteBIFF::BuildStream() {
   }
   WriteGlobals();
   for (std::size_t i = 0; i < Book_.Manager().Sheets.size(); ++i) WriteSheet(i);
-  TByteBuffer data = S_.TakeData();
-  if (!biff.Password.empty()) BiffRc4Crypt(data, CryptFrom_, biff.Password, kSalt);
-  return data;
+}
+
+TByteBuffer TXLSWriteBIFF::BuildFile() {
+  TCompoundFile cf;
+  RestoreKeptObjects(Book_.BIFF()->KeptObjects, cf.Root());
+  cf.Root().CreateStream("Workbook").Data = BuildStream();
+  return cf.SaveToBytes();
 }
 
 void TXLSWriteBIFF::WriteFile(const std::string& fileName) {
@@ -105,8 +131,22 @@ void TXLSWriteBIFF::WriteFile(const std::string& fileName) {
   TLog::Global().Debug("TXLSWriteBIFF.WriteFile " + fileName);
   TCompoundFile cf;
   RestoreKeptObjects(Book_.BIFF()->KeptObjects, cf.Root());
-  cf.Root().CreateStream("Workbook").Data = BuildStream();
-  cf.SaveToFile(fileName);
+  TCompoundStream& workbook = cf.Root().CreateStream("Workbook");
+  if (!Book_.BIFF()->Password.empty()) {
+    // Encryption runs over the whole stream once it is complete.
+    workbook.Data = BuildStream();
+    cf.SaveToFile(fileName);
+    return;
+  }
+  // The stream goes to the file as it is produced: a large workbook is never
+  // held in memory a second time as bytes.
+  TCompoundFileStreamOut out(cf.Root(), workbook, fileName);
+  TFileStreamSink sink(out);
+  S_.StreamTo(&sink);
+  WriteStream();
+  S_.Flush();
+  S_.StreamTo(nullptr);
+  out.Finish();
 }
 
 void TXLSWriteBIFF::WriteRaw(const TBIFFRecord& e) {

@@ -20,10 +20,14 @@ class TXLSWriteBIFF {
   explicit TXLSWriteBIFF(TXLSBook& book) : Book_(book) {}
   // The bytes of the "Workbook" stream.
   TByteBuffer BuildStream();
-  // The whole compound file; "Filename is missing" for an empty name.
+  // The bytes of the whole compound file, built in memory.
+  TByteBuffer BuildFile();
+  // The whole compound file, the "Workbook" stream going to disk as it is
+  // produced; "Filename is missing" for an empty name.
   void WriteFile(const std::string& fileName);
 
  private:
+  void WriteStream();
   void WriteGlobals();
   void WriteGlobalEntry(const TBIFFRecord& e);
   void WriteSheet(std::size_t index);

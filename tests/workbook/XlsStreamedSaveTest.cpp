@@ -1,0 +1,212 @@
+// The XLS save that writes the "Workbook" stream to disk as it is produced:
+// the file is byte for byte the one built in memory (new books of several
+// sizes, every XLS file of the shared corpus read and saved again), the
+// compound-file part places a stream written apart exactly where the
+// in-memory writer puts it, and a save that fails leaves the target as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "XlsTestUtil.h"
+#include "workbook/CompoundFileReader.h"
+#include "workbook/CompoundFileStreamOut.h"
+#include "workbook/CompoundFileWriter.h"
+#include "workbook/XLSBook.h"
+#include "workbook/XLSWriteXLS.h"
+
+namespace qv {
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new test::TXlsHooks);
+
+TByteBuffer Pattern(std::size_t n, unsigned seed) {
+  TByteBuffer b(n);
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : b) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<std::uint8_t>(x >> 16);
+  }
+  return b;
+}
+
+TByteBuffer FileBytes(const std::string& file) {
+  const std::string s = test::ReadWhole(file);
+  return TByteBuffer(s.begin(), s.end());
+}
+
+std::vector<std::string> DirNames(const test::TTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A stream written apart, in uneven pieces with a patch into bytes already
+// written, lands where the in-memory writer puts it: the files are equal.
+TEST(CompoundFileStreamOut, SameBytesAsTheInMemoryWriter) {
+  struct TCase {
+    std::size_t Size;
+    bool OtherBig;  // a large kept stream besides, in a sub-storage
+  } cases[] = {{0, false},     {100, false},    {4095, false}, {4096, false},
+               {4097, true},   {70000, false},  {65536 * 8 + 3, true},
+               {7600000, false}};  // past 109 FAT sectors: DIFAT sectors
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Size);
+    test::TTempDir dir;
+    TCompoundFile cf;
+    cf.Root().CreateStream("\005SummaryInformation").Data = Pattern(200, 1);
+    TCompoundStream& ext = cf.Root().CreateStream("Workbook");
+    if (c.OtherBig) cf.Root().CreateStorage("_VBA_PROJECT_CUR").CreateStream("VBA").Data = Pattern(9000, 2);
+    const TByteBuffer data = Pattern(c.Size, 3);
+
+    const std::string file = dir.File("out.xls");
+    {
+      TCompoundFileStreamOut out(cf.Root(), ext, file);
+      std::size_t at = 0, piece = 1;
+      while (at < data.size()) {
+        const std::size_t n = std::min(piece, data.size() - at);
+        out.Append(data.data() + at, n);
+        at += n;
+        piece = piece * 3 + 7;
+      }
+      if (data.size() > 10) {
+        out.Patch(3, data.data() + 3, 5);
+        EXPECT_THROW(out.Patch(data.size() - 2, data.data(), 5), ECompoundFileError);
+      }
+      EXPECT_EQ(out.Size(), data.size());
+      out.Finish();
+    }
+    ext.Data = data;
+    EXPECT_EQ(FileBytes(file), cf.SaveToBytes());
+    EXPECT_EQ(DirNames(dir), std::vector<std::string>{"out.xls"});
+  }
+}
+
+TEST(CompoundFileStreamOut, UnfinishedSaveLeavesTheTargetAlone) {
+  test::TTempDir dir;
+  const std::string file = dir.File("keep.xls");
+  test::WriteWhole(file, "old content");
+  ::chmod(file.c_str(), 0640);
+  TCompoundFile cf;
+  TCompoundStream& ext = cf.Root().CreateStream("Workbook");
+  {
+    TCompoundFileStreamOut out(cf.Root(), ext, file);
+    const TByteBuffer data = Pattern(50000, 4);
+    out.Append(data.data(), data.size());
+  }  // no Finish: an error while the stream was produced
+  EXPECT_EQ(test::ReadWhole(file), "old content");
+  EXPECT_EQ(DirNames(dir), std::vector<std::string>{"keep.xls"});
+  {
+    TCompoundFileStreamOut out(cf.Root(), ext, file);
+    const TByteBuffer data = Pattern(5000, 5);
+    out.Append(data.data(), data.size());
+    out.Finish();
+    EXPECT_THROW(out.Finish(), ECompoundFileError);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions are kept
+  EXPECT_TRUE(TCompoundFile::IsCompoundFile(file));
+  try {
+    TCompoundFileStreamOut out(cf.Root(), ext, dir.File("no/such/folder/x.xls"));
+    ADD_FAILURE() << "no error";
+  } catch (const ECompoundFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Can not create file \"" + dir.File("no/such/folder/x.xls") + "\": No such file"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+std::unique_ptr<TXLSBook> NewXlsBook(int sheets, int rows, int cols) {
+  auto book = std::make_unique<TXLSBook>();
+  book->SetVersion(xvExcel97);
+  book->Delete(0, 1);
+  for (int s = 0; s < sheets; ++s) {
+    book->Insert(s, 1);
+    TXLSWorksheet& ws = *book->Items(s);
+    ws.SetName("Sheet " + std::to_string(s + 1));
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        const int k = (r * cols + c) * (s + 1);
+        switch (c % 4) {
+          case 0: ws.SetAsString(c, r, "text " + std::to_string(k % 5000) + (k % 7 ? "" : " \xE4\xB8\xAD")); break;
+          case 1: ws.SetAsFloat(c, r, k * 0.25); break;
+          case 2: ws.SetAsFloat(c, r, k + 0.1); break;
+          default: if (k % 3) ws.SetAsBoolean(c, r, k % 2 == 0); break;
+        }
+      }
+    }
+  }
+  return book;
+}
+
+// New books small (the stream in the mini stream) to several mebibytes (the
+// stream handed on in many pieces, sheet offsets patched into bytes long
+// written): the saved file is the one built in memory, and xlrd reads it.
+TEST(XlsStreamedSave, SameBytesAsTheInMemoryBuild) {
+  struct TCase {
+    int Sheets, Rows, Cols;
+  } cases[] = {{1, 0, 0}, {1, 3, 2}, {2, 400, 8}, {3, 9000, 12}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Sheets) + "x" + std::to_string(c.Rows) + "x" + std::to_string(c.Cols));
+    test::TTempDir dir;
+    auto book = NewXlsBook(c.Sheets, c.Rows, c.Cols);
+    const TByteBuffer expected = TXLSWriteBIFF(*book).BuildFile();
+    const std::string file = dir.File("book.xls");
+    WriteXLSBook(*book, file);
+    EXPECT_EQ(FileBytes(file), expected);
+    EXPECT_EQ(DirNames(dir), std::vector<std::string>{"book.xls"});
+    if (c.Rows == 9000 && test::HaveXlrd()) {
+      const auto x = test::XlrdDump(file, dir.Path.string());
+      ASSERT_EQ(x.Status, 0) << x.Output;
+      EXPECT_NE(x.Output.find("Sheet 3\t8999,10\t2\t323994.1\n"), std::string::npos);
+      EXPECT_NE(test::OlefileList(file).Output.find("Workbook\t"), std::string::npos);
+    }
+  }
+}
+
+TEST(XlsStreamedSave, FailedSaveLeavesTheOldFile) {
+  test::TTempDir dir;
+  auto book = NewXlsBook(1, 3000, 10);
+  book->Items(0)->SetAsString(1, 65536, "beyond the last row");
+  const std::string file = dir.File("old.xls");
+  test::WriteWhole(file, "previous save");
+  EXPECT_THROW(WriteXLSBook(*book, file), Exception);
+  EXPECT_EQ(test::ReadWhole(file), "previous save");
+  EXPECT_EQ(DirNames(dir), std::vector<std::string>{"old.xls"});
+}
+
+// Files read with their kept streams and storages: saved the same both ways.
+TEST(XlsStreamedSave, CorpusFilesSaveTheSameBothWays) {
+  const std::filesystem::path root = std::filesystem::path(test::SharedDir()) / "corpus-workbooks";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared corpus";
+  int saved = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().extension() != ".xls" || e.file_size() > 1500000) continue;
+    SCOPED_TRACE(e.path().string());
+    TXLSBook book;
+    book.SetFilename(e.path().string());
+    try {
+      book.Read();
+    } catch (const std::exception&) {
+      continue;  // files we cannot read are another test's matter
+    }
+    TByteBuffer expected;
+    try {
+      expected = TXLSWriteBIFF(book).BuildFile();
+    } catch (const std::exception&) {
+      continue;
+    }
+    test::TTempDir dir;
+    const std::string file = dir.File("again.xls");
+    WriteXLSBook(book, file);
+    EXPECT_EQ(FileBytes(file), expected);
+    ++saved;
+  }
+  EXPECT_GT(saved, 20);
+}
+
+}  // namespace
+}  // namespace qv
