@@ -35,6 +35,7 @@ class TFilterDataReader : public TDataReader {
   std::int64_t RecordCount() override { return In().RecordCount(); }
   int FieldCount() override { return In().FieldCount(); }
   bool IsPositioned() const override { return In().IsPositioned(); }
+  void SetReadAhead(bool on) override { In().SetReadAhead(on); }
   void Description(std::string& text) override { In().Description(text); }
   void BadFileName(std::string& text) override { In().BadFileName(text); }
 

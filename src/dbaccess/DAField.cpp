@@ -119,22 +119,49 @@ std::string DateTimeToStr(double dateTime) {
   return DateToStr(dateTime) + " " + TimeToStr(dateTime);
 }
 
-std::string TDAField::AsString() const {
-  const auto& v = Value_;
+namespace {
+
+std::string TextOf(const TDAFieldDef& def, const TDAValue& v) {
+  if (v.textReady) return v.s;
   switch (v.kind) {
     case TDAValue::Kind::Null: return "";
     case TDAValue::Kind::Integer: return std::to_string(v.i);
     case TDAValue::Kind::Float: return FloatToStr(v.f);
     case TDAValue::Kind::Boolean: return v.b ? "True" : "False";
     case TDAValue::Kind::DateTime:
-      if (Def_.DataType == TFieldType::ftDate) return DateToStr(v.f);
-      if (Def_.DataType == TFieldType::ftTime) return TimeToStr(v.f);
+      if (def.DataType == TFieldType::ftDate) return DateToStr(v.f);
+      if (def.DataType == TFieldType::ftTime) return TimeToStr(v.f);
       return DateTimeToStr(v.f);
     case TDAValue::Kind::Text:
     case TDAValue::Kind::Blob:
       return v.s;
   }
   return "";
+}
+
+}  // namespace
+
+std::string TDAField::AsString() const { return TextOf(Def_, Value_); }
+
+void TDAField::AsString(std::string& out) const {
+  const auto& v = Value_;
+  if (v.textReady || v.kind == TDAValue::Kind::Text || v.kind == TDAValue::Kind::Blob) {
+    out.assign(v.s);
+    return;
+  }
+  out = TextOf(Def_, v);
+}
+
+void TDAField::PrepareText(const TDAFieldDef& def, TDAValue& value) {
+  switch (value.kind) {
+    case TDAValue::Kind::Integer:
+    case TDAValue::Kind::Float:
+    case TDAValue::Kind::DateTime:
+      value.s = TextOf(def, value);
+      value.textReady = true;
+      break;
+    default: break;
+  }
 }
 
 std::int64_t TDAField::AsInteger() const {

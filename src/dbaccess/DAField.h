@@ -4,6 +4,7 @@
 // with the regional decimal separator, dates in the regional short date form,
 // booleans "True"/"False").
 #include <string>
+#include <utility>
 
 #include "platform/DataAccess.h"
 
@@ -18,10 +19,19 @@ class TDAField {
   const TDAFieldDef& Def() const { return Def_; }
 
   void SetValue(TDAValue value) { Value_ = std::move(value); }
+  // Takes value, leaves the previous one in its place; returns the new one.
+  TDAValue& SwapValue(TDAValue& value) {
+    std::swap(Value_, value);
+    return Value_;
+  }
   const TDAValue& Value() const { return Value_; }
   bool IsNull() const { return Value_.IsNull(); }
 
   std::string AsString() const;
+  // The same text into out, reusing its storage.
+  void AsString(std::string& out) const;
+  // Makes the text form of a number or date ahead of use (AsString then copies it).
+  static void PrepareText(const TDAFieldDef& def, TDAValue& value);
   std::int64_t AsInteger() const;  // throws for texts that are no integer
   double AsFloat() const;
   bool AsBoolean() const;

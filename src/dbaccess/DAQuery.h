@@ -3,6 +3,7 @@
 // the fields of the current row, the record count (the provider runs a count of
 // the statement) and rows fetched in batches of FetchRows.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@
 namespace qv {
 
 class TDAConnection;
+class TRowPrefetcher;
 
 class TDAQuery {
  public:
-  explicit TDAQuery(TDAConnection* connection = nullptr) : Connection_(connection) {}
+  explicit TDAQuery(TDAConnection* connection = nullptr);
+  ~TDAQuery();
 
   void SetConnection(TDAConnection* connection) { Connection_ = connection; }
   TDAConnection* Connection() const { return Connection_; }
@@ -27,6 +30,11 @@ class TDAQuery {
   void SetFetchRows(int rows) { FetchRows_ = rows > 0 ? rows : 1; }
   int FetchRows() const { return FetchRows_; }
   TDAOptions Options;  // "FetchAll" and other data-set options
+  // Reads the next batch on a worker thread while the current one is used,
+  // once the first Next is called, when the record set allows it. Only for a
+  // query that is its connection's only user until it is closed.
+  void SetReadAhead(bool on);
+  bool ReadAhead() const { return ReadAhead_; }
 
   // Runs SQL; a statement without rows leaves the query closed and sets RowsAffected.
   void Open();
@@ -55,6 +63,8 @@ class TDAQuery {
 
  private:
   bool Fill();  // reads up to FetchRows rows ahead; false when none came
+  bool TakeBatch();  // Fill when reading ahead
+  void StopReadAhead();
   void LoadCurrent();
 
   TDAConnection* Connection_;
@@ -72,6 +82,9 @@ class TDAQuery {
   std::int64_t RowsAffected_ = 0;
   std::int64_t RecordCount_ = -1;
   std::string OpenedSQL_;
+  bool ReadAhead_ = false;
+  std::unique_ptr<TRowPrefetcher> Prefetch_;  // declared after Records_: stops first
+  std::exception_ptr PendingError_;           // read after the rows delivered with it
 };
 
 }  // namespace qv

@@ -135,6 +135,7 @@ std::unique_ptr<TDAQuery> TConnDBReader::NewQuery() const {
   q->TrimFixedChar = false;
   q->Unidirectional = true;
   q->SetFetchRows(FetchRows_);
+  q->SetReadAhead(ReadAhead_);
   q->RecordCountEnabled = Query_ ? Query_->RecordCountEnabled : true;
   q->Options["FetchAll"] = "False";
   return q;
@@ -152,6 +153,11 @@ void TConnDBReader::SetConnection(TDAConnection* connection) {
 void TConnDBReader::SetFetchRows(int count) {
   FetchRows_ = count > 0 ? count : 1;
   Query_->SetFetchRows(FetchRows_);
+}
+
+void TConnDBReader::SetReadAhead(bool on) {
+  ReadAhead_ = on;
+  Query_->SetReadAhead(on);
 }
 
 void TConnDBReader::FillFieldNames() {
@@ -265,7 +271,7 @@ void TConnDBReader::FieldValue(int index, std::string& text) {
   } else if (GDateTimeAsText && IsDateTimeFieldType(type)) {
     text = IsoText(field);
   } else {
-    text = field.AsString();
+    field.AsString(text);
   }
 }
 

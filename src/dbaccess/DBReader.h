@@ -76,6 +76,7 @@ class TConnDBReader : public TDBReader {
   void FilteredValue(int index, std::string& text) override;
   void SetFetchRows(int count) override;
   int FetchRows() const override { return FetchRows_; }
+  void SetReadAhead(bool on) override;
 
   // RecordCount from the query's count, or from "select count(1) from (SQL) a";
   // -1 (logged as "count query error: ...") when both fail.
@@ -88,11 +89,13 @@ class TConnDBReader : public TDBReader {
   std::unique_ptr<TDAQuery> NewQuery() const;
   void FillFieldNames();
 
+  // Before Query_: the constructor's NewQuery reads them.
+  TDAConnection* Connection_ = nullptr;
+  int FetchRows_ = 50;
+  bool ReadAhead_ = false;
   std::unique_ptr<TDAQuery> Query_;
   std::unique_ptr<TDAScript> Script_;
   std::unique_ptr<TDBHelper> DBHelper_;
-  TDAConnection* Connection_ = nullptr;
-  int FetchRows_ = 50;
 };
 
 }  // namespace qv

@@ -34,6 +34,9 @@ class TDataReader : public TObject {
   virtual int FieldCount() = 0;
   // True when no GotoIndex(1) is needed before the first row.
   virtual bool IsPositioned() const { return false; }
+  // Lets the reader fetch rows ahead on another thread while they are used; the
+  // caller promises not to use the reader's connection otherwise meanwhile.
+  virtual void SetReadAhead(bool /*on*/) {}
   virtual void Description(std::string& text) = 0;
   virtual void BadFileName(std::string& text) = 0;
 

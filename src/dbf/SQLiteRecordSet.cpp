@@ -101,24 +101,56 @@ bool TSQLiteRecordSet::Next() {
   return false;
 }
 
+namespace {
+
+// Reads exactly `count` digits; false when one is missing.
+bool Digits(const char*& p, int count, int& value) {
+  value = 0;
+  for (int i = 0; i < count; ++i, ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+  }
+  return true;
+}
+
+// As "%nd": skips leading blanks, takes an optional sign and 1 to n digits.
+bool UpToDigits(const char*& p, int count, int& value) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+  bool negative = false;
+  if ((*p == '-' || *p == '+') && count > 1) {
+    negative = *p == '-';
+    ++p;
+    --count;
+  }
+  if (*p < '0' || *p > '9') return false;
+  value = 0;
+  for (int i = 0; i < count && *p >= '0' && *p <= '9'; ++i, ++p) value = value * 10 + (*p - '0');
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
 bool ParseSQLDateTime(const std::string& text, double& value) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, consumed = 0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   const char* p = text.c_str();
   double date = 0;
   bool haveDate = false;
-  if (std::sscanf(p, "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) == 3 && consumed == 10) {
+  // The engine's own form first, "yyyy-mm-dd": exactly ten characters.
+  const char* q = p;
+  if (Digits(q, 4, y) && *q == '-' && Digits(++q, 2, mo) && *q == '-' && Digits(++q, 2, d)) {
     if (!TryEncodeDate(y, mo, d, date)) return false;
     haveDate = true;
-    p += consumed;
+    p = q;
     while (*p == ' ' || *p == 'T') ++p;
     if (!*p) {
       value = date;
       return true;
     }
   }
-  consumed = 0;
-  if (std::sscanf(p, "%2d:%2d:%2d%n", &h, &mi, &s, &consumed) != 3 || h > 23 || mi > 59 || s > 59) return false;
-  p += consumed;
+  if (!UpToDigits(p, 2, h) || *p != ':' || !UpToDigits(++p, 2, mi) || *p != ':' || !UpToDigits(++p, 2, s) ||
+      h > 23 || mi > 59 || s > 59)
+    return false;
   std::int64_t ms = (std::int64_t(h) * 3600 + mi * 60 + s) * 1000;
   if (*p == '.') {
     ++p;
@@ -136,44 +168,80 @@ bool ParseSQLDateTime(const std::string& text, double& value) {
   return true;
 }
 
+// A statement may move between threads unless the library was built without
+// any locking; the reader guarantees one thread at a time.
+bool TSQLiteRecordSet::CanReadAhead() const { return sqlite3_threadsafe() != 0; }
+
 TDAValue TSQLiteRecordSet::Value(int index) const {
+  TDAValue v;
+  ReadValue(index, v);
+  return v;
+}
+
+void TSQLiteRecordSet::ReadValue(int index, TDAValue& v) const {
   sqlite3_stmt* st = Statement_->Handle();
   const int type = sqlite3_column_type(st, index);
-  if (type == SQLITE_NULL) return TDAValue::Null();
-  const auto text = [&] {
+  v.textReady = false;
+  using K = TDAValue::Kind;
+  if (type == SQLITE_NULL) {
+    v.kind = K::Null;
+    v.s.clear();
+    return;
+  }
+  // Into the value's own storage, so a reused value allocates nothing.
+  const auto text = [&](K kind) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, index));
-    return std::string(t ? t : "", std::size_t(sqlite3_column_bytes(st, index)));
+    v.kind = kind;
+    v.s.assign(t ? t : "", std::size_t(sqlite3_column_bytes(st, index)));
   };
   const auto blob = [&] {
     const auto* b = static_cast<const char*>(sqlite3_column_blob(st, index));
-    return std::string(b ? b : "", std::size_t(sqlite3_column_bytes(st, index)));
+    v.kind = K::Blob;
+    v.s.assign(b ? b : "", std::size_t(sqlite3_column_bytes(st, index)));
+  };
+  const auto integer = [&] {
+    v.kind = K::Integer;
+    v.i = sqlite3_column_int64(st, index);
+  };
+  const auto real = [&](K kind) {
+    v.kind = kind;
+    v.f = sqlite3_column_double(st, index);
   };
   const TFieldType ft = Fields_[std::size_t(index)].DataType;
   if (IsIntegerFieldType(ft)) {
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return TDAValue::Text(text());
-    return TDAValue::Int(sqlite3_column_int64(st, index));
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return text(K::Text);
+    return integer();
   }
   if (IsFloatFieldType(ft)) {
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return TDAValue::Text(text());
-    return TDAValue::Float(sqlite3_column_double(st, index));
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return text(K::Text);
+    return real(K::Float);
   }
-  if (ft == TFieldType::ftBoolean) return TDAValue::Bool(sqlite3_column_int64(st, index) != 0);
+  if (ft == TFieldType::ftBoolean) {
+    v.kind = K::Boolean;
+    v.b = sqlite3_column_int64(st, index) != 0;
+    return;
+  }
   if (IsDateTimeFieldType(ft)) {
-    double v = 0;
-    if (type == SQLITE_TEXT && ParseSQLDateTime(text(), v)) return TDAValue::DateTime(v);
-    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return TDAValue::DateTime(sqlite3_column_double(st, index));
-    return TDAValue::Text(text());
+    if (type == SQLITE_TEXT) {
+      text(K::Text);
+      double d = 0;
+      if (ParseSQLDateTime(v.s, d)) {
+        v.kind = K::DateTime;
+        v.f = d;
+      }
+      return;
+    }
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return real(K::DateTime);
+    return text(K::Text);
   }
   if (ft == TFieldType::ftBlob || ft == TFieldType::ftGraphic || ft == TFieldType::ftBytes ||
       ft == TFieldType::ftVarBytes)
-    return TDAValue::Blob(blob());
+    return blob();
   switch (type) {
-    case SQLITE_INTEGER: return ft == TFieldType::ftUnknown ? TDAValue::Int(sqlite3_column_int64(st, index))
-                                                            : TDAValue::Text(text());
-    case SQLITE_FLOAT: return ft == TFieldType::ftUnknown ? TDAValue::Float(sqlite3_column_double(st, index))
-                                                          : TDAValue::Text(text());
-    case SQLITE_BLOB: return TDAValue::Blob(blob());
-    default: return TDAValue::Text(text());
+    case SQLITE_INTEGER: return ft == TFieldType::ftUnknown ? integer() : text(K::Text);
+    case SQLITE_FLOAT: return ft == TFieldType::ftUnknown ? real(K::Float) : text(K::Text);
+    case SQLITE_BLOB: return blob();
+    default: return text(K::Text);
   }
 }
 

@@ -24,6 +24,8 @@ class TSQLiteRecordSet : public TDARecordSet {
   const std::vector<TDAFieldDef>& Fields() const override { return Fields_; }
   bool Next() override;
   TDAValue Value(int index) const override;
+  void ReadValue(int index, TDAValue& into) const override;
+  bool CanReadAhead() const override;
 
  private:
   int Step();

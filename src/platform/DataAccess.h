@@ -63,6 +63,9 @@ struct TDAValue {
   double f = 0;
   bool b = false;
   std::string s;  // text (UTF-8) or blob bytes
+  // For numbers and dates: s already holds the text form a field gives them,
+  // made ahead on the thread that read the row.
+  bool textReady = false;
 
   static TDAValue Null() { return {}; }
   static TDAValue Int(std::int64_t v) { TDAValue x; x.kind = Kind::Integer; x.i = v; return x; }
@@ -94,6 +97,11 @@ class TDARecordSet {
   // Moves to the next row; false at the end. The first call moves to row 1.
   virtual bool Next() = 0;
   virtual TDAValue Value(int index) const = 0;
+  // Value into an existing one, whose storage a set may reuse.
+  virtual void ReadValue(int index, TDAValue& into) const { into = Value(index); }
+  // True when Next and Value may be called from another thread than the one
+  // that opened the set (one thread at a time, the connection otherwise idle).
+  virtual bool CanReadAhead() const { return false; }
 };
 
 // Name/value options of a provider ("Direct", "DBFFormat", "FetchAll", ...).

@@ -118,6 +118,8 @@ void TGridDataConverter::StartConvert() {
       TLog::Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
       if (DataReader->RecordCount() > 0) DataReader->GotoIndex(1);
     }
+    // From here on the converter's loop is the connection's only user.
+    DataReader->SetReadAhead(true);
     TLog::Global().Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& e) {
     RecordError("Start Convert Error", e.what());
@@ -239,6 +241,7 @@ void TGridDataConverter::Finish() {
   if (BadFileCreator) BadFileCreator->Finish();
   if (DataReader) {
     try {
+      DataReader->SetReadAhead(false);
       DataReader->Close();
     } catch (const std::exception& e) {
       TLog::Global().Debug("TGridDataConverter.Finish DataReader.Close " + std::string(e.what()));

@@ -8,6 +8,7 @@
 #include "dbaccess/DAScript.h"
 #include "dbf/SQLEngineConnection.h"
 #include "dbf/SQLiteRecordSet.h"
+#include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
 namespace {
@@ -127,6 +128,72 @@ TEST_F(Connected, RowsArriveInFetchBatchesWithRecordCount) {
   }
 }
 
+TEST_F(Connected, ReadingAheadDeliversEveryRowInOrderAndFailuresAfterTheRowsBeforeThem) {
+  qv::TDAScript script(&conn);
+  script.SQL = "create table big (v integer, s text); with recursive c(x) as (select 1 union all select x + 1 "
+               "from c where x < 2000) insert into big select x, 'row ' || x from c;";
+  script.Execute();
+  for (int fetch : {1, 50, 300, 5000}) {
+    SCOPED_TRACE(fetch);
+    qv::TDAQuery q(&conn);
+    q.SetFetchRows(fetch);
+    q.SetReadAhead(true);
+    q.SQL = "select v, s from big order by v";
+    q.Open();
+    int expected = 1;
+    for (; !q.Eof(); q.Next(), ++expected) {
+      ASSERT_EQ(q.RecNo(), expected);
+      ASSERT_EQ(q.Field(0).AsInteger(), expected);
+      ASSERT_EQ(q.Field(1).AsString(), "row " + std::to_string(expected));
+      if (expected == 700) {
+        EXPECT_EQ(q.RecordCount(), 2000);  // counting waits for the worker
+      }
+    }
+    EXPECT_EQ(expected, 2001);
+  }
+  // abs() of the smallest integer fails inside the engine at row 900: the 899
+  // rows before it still arrive, then the failure, whatever the batch size.
+  for (int fetch : {10, 256, 500}) {
+    SCOPED_TRACE(fetch);
+    qv::TDAQuery q(&conn);
+    q.SetFetchRows(fetch);
+    q.SetReadAhead(true);
+    q.SQL = "select case when v = 900 then abs(-9223372036854775807 - 1) else v end from big";
+    q.Open();
+    int rows = 0;
+    bool failed = false;
+    try {
+      for (; !q.Eof(); q.Next()) ASSERT_EQ(q.Field(0).AsInteger(), ++rows);
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(rows, 899);
+  }
+  // Closing, or dropping the query, while a batch is read stops the worker cleanly.
+  qv::TDAQuery q(&conn);
+  q.SetReadAhead(true);
+  q.SQL = "select v from big";
+  q.Open();
+  q.Next();
+  q.Close();
+  q.Open();
+  q.Next();
+  EXPECT_EQ(q.Field(0).AsInteger(), 2);
+  // Switching reading ahead off and on mid-way keeps the batch being read.
+  qv::TDAQuery r(&conn);
+  r.SetReadAhead(true);
+  r.SQL = "select v from big";
+  r.Open();
+  int n = 1;
+  for (; !r.Eof(); r.Next(), ++n) {
+    ASSERT_EQ(r.Field(0).AsInteger(), n);
+    if (n == 100) r.SetReadAhead(false);
+    if (n == 600) r.SetReadAhead(true);
+  }
+  EXPECT_EQ(n, 2001);
+}
+
 TEST_F(Connected, ScriptStopsAtTheFirstErrorAndTheConnectionStaysUsable) {
   std::vector<std::string> errors;
   qv::TDAQuery result(&conn);
@@ -207,5 +274,36 @@ TEST(DAConnection, UnknownProviderAndInactiveConnection) {
     FAIL();
   } catch (const qv::Exception& e) {
     EXPECT_STREQ(e.what(), "Connection is not active");
+  }
+}
+
+TEST(SQLEngine, DateTimeTextsTheEngineReturns) {
+  double date = 0;
+  ASSERT_TRUE(qv::TryEncodeDate(2020, 2, 29, date));
+  const double noon = 0.5, late = (13 * 3600 + 45 * 60 + 6.25) / 86400.0;
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"2020-02-29", true, date},
+      {"2020-02-29 12:00:00", true, date + noon},
+      {"2020-02-29T13:45:06.250", true, date + late},
+      {"2020-02-29 13:45:06.25", true, date + late},
+      {"12:00:00", true, noon},
+      {"2020-02-30", false, 0},
+      {"2020-2-29", false, 0},
+      {"2020-02-29 24:00:00", false, 0},
+      {"2020-02-29 13:45", false, 0},
+      {"2020-02-29x", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_EQ(qv::ParseSQLDateTime(c.text, v), c.ok);
+    if (c.ok) {
+      EXPECT_NEAR(v, c.value, 1e-9);
+    }
   }
 }
