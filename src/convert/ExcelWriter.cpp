@@ -82,6 +82,12 @@ void TExcelWriter::BeforeWork() {
   const int formatMax = IsXlsxFile(FileName) ? kXlsxMaxRows : kXlsMaxRows;
   if (RecordsPerSheet <= 0 || RecordsPerSheet > formatMax) RecordsPerSheet = formatMax;
   HasFieldTypes = !SourceFieldTypes.empty();
+  // Looked up once here rather than by name for every cell.
+  NumericColumns_.assign(SourceFieldNames.size(), 0);
+  for (std::size_t i = 0; HasFieldTypes && i < SourceFieldNames.size(); ++i) {
+    const auto it = SourceFieldTypes.find(SourceFieldNames[i]);
+    NumericColumns_[i] = it != SourceFieldTypes.end() && IsNumericFieldType(it->second);
+  }
   IsNewFile = !FileExists(FileName);
   OpenWorkbook();
   if (IsNewFile) {
@@ -166,6 +172,7 @@ bool TExcelWriter::ReadNumber(const std::string& text, double& value) {
 
 bool TExcelWriter::IsNumericColumn(int index) const {
   if (!HasFieldTypes || index < 0 || index >= int(SourceFieldNames.size())) return false;
+  if (NumericColumns_.size() == SourceFieldNames.size()) return NumericColumns_[std::size_t(index)] != 0;
   const auto it = SourceFieldTypes.find(SourceFieldNames[std::size_t(index)]);
   return it != SourceFieldTypes.end() && IsNumericFieldType(it->second);
 }

@@ -69,6 +69,9 @@ class TExcelWriter : public TFileWriter {
   static bool ReadNumber(const std::string& text, double& value);
   // True when the destination column at index comes from a numeric source column.
   bool IsNumericColumn(int index) const;
+
+ private:
+  std::vector<char> NumericColumns_;  // by source column, set at BeforeWork
 };
 
 class TDirectExcelWriter : public TExcelWriter {
