@@ -1,6 +1,7 @@
 #include "convert/ExcelWriter.h"
 
-#include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -142,7 +143,7 @@ bool TExcelWriter::ReadNumber(const std::string& text, double& value) {
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
   if (b == e) return false;
   const char sep = RegionalSettings().DecimalSeparator;
-  // Numbers are short: the copy for strtod lives on the stack.
+  // Numbers are short: the copy for the parser lives on the stack.
   char small[64];
   std::string large;
   char* s = small;
@@ -162,10 +163,15 @@ bool TExcelWriter::ReadNumber(const std::string& text, double& value) {
     }
   }
   s[n] = '\0';
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(s, &end);
-  if (end != s + n || errno == ERANGE || !std::isfinite(v)) return false;
+  // from_chars: strtod's grammar without its locale look-up, but no '+'.
+  const char* start = s;
+  if (*start == '+' && *++start == '-') return false;
+  double v = 0;
+  const auto res = std::from_chars(start, s + n, v);
+  // Out of range either way, as strtod's ERANGE: too large, or too small to be
+  // held in full (subnormal).
+  if (res.ec != std::errc() || res.ptr != s + n || !std::isfinite(v) || (v != 0 && std::fabs(v) < DBL_MIN))
+    return false;
   value = v;
   return true;
 }

@@ -302,6 +302,35 @@ TEST(ExcelWriterCells, NumericSourceColumnsBecomeNumbersOrStayEmpty) {
   }
 }
 
+// The number reader's own rules, without a workbook.
+struct TNumberProbe : qv::TExcelWriter {
+  using qv::TExcelWriter::ReadNumber;
+};
+
+TEST(ExcelWriterCells, NumberTextsReadAsStrtodWouldWithTheRegionalSeparator) {
+  qv::TFormatSettings fs;
+  fs.DecimalSeparator = ',';
+  qv::SetRegionalSettings(fs);
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"12,5", true, 12.5}, {" -3E2 ", true, -300}, {"+7", true, 7},   {",5", true, 0.5},
+      {"5,", true, 5},      {"1e-300", true, 1e-300}, {"12.5", false, 0}, {"+-7", false, 0},
+      {"1e400", false, 0},  {"1e-310", false, 0},     {"1e-400", false, 0}, {"0x10", false, 0},
+      {"inf", false, 0},    {"1 000", false, 0},      {"", false, 0},       {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TNumberProbe::ReadNumber(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  qv::ResetRegionalSettings();
+}
+
 TEST(ExcelWriterCells, LongTextsAreCutTo32767Characters) {
   if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
   TTempDir dir;
