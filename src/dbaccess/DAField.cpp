@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "dbf/DBFValue.h"
 #include "platform/Exception.h"
@@ -73,35 +75,89 @@ void AppendPadded(std::string& out, int v, int width) {
   out.append(digits, end);
 }
 
-// Formats with the tokens of the regional patterns: yyyy yy MM M dd d HH H hh h
-// mm ss AMPM; '/' and ':' become the regional separators.
-std::string FormatDateTime(const std::string& pattern, double dateTime) {
+// The tokens of the regional patterns: yyyy yy MM M dd d HH H hh h mm ss
+// AMPM; '/' and ':' become the regional separators.
+enum class TDateToken : char { Literal, Year4, Year2, Month2, Month1, Day2, Day1, Hour2, Hour1, Minute2, Second2, AmPm,
+                               DateSep, TimeSep };
+
+struct TDatePattern {
+  std::string Text;
+  std::vector<std::pair<TDateToken, char>> Tokens;
+  bool Twelve = false;
+};
+
+TDatePattern Compile(const std::string& pattern) {
+  TDatePattern p;
+  p.Text = pattern;
+  p.Twelve = pattern.find("AMPM") != std::string::npos;
+  using T = TDateToken;
+  for (std::size_t i = 0; i < pattern.size();) {
+    auto at = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
+    T t = T::Literal;
+    std::size_t len = 1;
+    if (at("yyyy")) t = T::Year4, len = 4;
+    else if (at("yy")) t = T::Year2, len = 2;
+    else if (at("MM")) t = T::Month2, len = 2;
+    else if (at("M")) t = T::Month1;
+    else if (at("dd")) t = T::Day2, len = 2;
+    else if (at("d")) t = T::Day1;
+    else if (at("HH") || at("hh")) t = T::Hour2, len = 2;
+    else if (at("H") || at("h")) t = T::Hour1;
+    else if (at("mm")) t = T::Minute2, len = 2;
+    else if (at("ss")) t = T::Second2, len = 2;
+    else if (at("AMPM")) t = T::AmPm, len = 4;
+    else if (pattern[i] == '/') t = T::DateSep;
+    else if (pattern[i] == ':') t = T::TimeSep;
+    p.Tokens.emplace_back(t, pattern[i]);
+    i += len;
+  }
+  return p;
+}
+
+// The patterns in use change seldom: each thread keeps the few it met compiled.
+const TDatePattern& CompiledPattern(const std::string& pattern) {
+  thread_local std::vector<TDatePattern> cache;
+  for (const auto& p : cache)
+    if (p.Text == pattern) return p;
+  if (cache.size() >= 8) cache.clear();
+  cache.push_back(Compile(pattern));
+  return cache.back();
+}
+
+void AppendDateTime(std::string& out, const std::string& pattern, double dateTime) {
   const auto& fs = RegionalSettings();
+  const TDatePattern& p = CompiledPattern(pattern);
   int year = 0, month = 0, day = 0;
   double date = 0;
   std::int64_t ms = 0;
   SplitDateTime(dateTime, date, ms);
   DecodeDate(date, year, month, day);
   const int hour = int(ms / 3600000), minute = int(ms / 60000 % 60), second = int(ms / 1000 % 60);
-  const bool twelve = pattern.find("AMPM") != std::string::npos;
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size();) {
-    auto at = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
-    if (at("yyyy")) { AppendPadded(out, year, 4); i += 4; }
-    else if (at("yy")) { AppendPadded(out, year % 100, 2); i += 2; }
-    else if (at("MM")) { AppendPadded(out, month, 2); i += 2; }
-    else if (at("M")) { out += std::to_string(month); i += 1; }
-    else if (at("dd")) { AppendPadded(out, day, 2); i += 2; }
-    else if (at("d")) { out += std::to_string(day); i += 1; }
-    else if (at("HH") || at("hh")) { AppendPadded(out, twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour, 2); i += 2; }
-    else if (at("H") || at("h")) { out += std::to_string(twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour); i += 1; }
-    else if (at("mm")) { AppendPadded(out, minute, 2); i += 2; }
-    else if (at("ss")) { AppendPadded(out, second, 2); i += 2; }
-    else if (at("AMPM")) { out += hour < 12 ? fs.TimeAMString : fs.TimePMString; i += 4; }
-    else if (pattern[i] == '/') { out += fs.DateSeparator; ++i; }
-    else if (pattern[i] == ':') { out += fs.TimeSeparator; ++i; }
-    else { out += pattern[i]; ++i; }
+  const int shownHour = p.Twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+  using T = TDateToken;
+  for (const auto& [token, c] : p.Tokens) {
+    switch (token) {
+      case T::Year4: AppendPadded(out, year, 4); break;
+      case T::Year2: AppendPadded(out, year % 100, 2); break;
+      case T::Month2: AppendPadded(out, month, 2); break;
+      case T::Month1: AppendPadded(out, month, 1); break;
+      case T::Day2: AppendPadded(out, day, 2); break;
+      case T::Day1: AppendPadded(out, day, 1); break;
+      case T::Hour2: AppendPadded(out, shownHour, 2); break;
+      case T::Hour1: AppendPadded(out, shownHour, 1); break;
+      case T::Minute2: AppendPadded(out, minute, 2); break;
+      case T::Second2: AppendPadded(out, second, 2); break;
+      case T::AmPm: out += hour < 12 ? fs.TimeAMString : fs.TimePMString; break;
+      case T::DateSep: out += fs.DateSeparator; break;
+      case T::TimeSep: out += fs.TimeSeparator; break;
+      case T::Literal: out += c; break;
+    }
   }
+}
+
+std::string FormatDateTime(const std::string& pattern, double dateTime) {
+  std::string out;
+  AppendDateTime(out, pattern, dateTime);
   return out;
 }
 
@@ -115,8 +171,12 @@ std::string DateTimeToStr(double dateTime) {
   double date = 0;
   std::int64_t ms = 0;
   SplitDateTime(dateTime, date, ms);
-  if (ms == 0) return DateToStr(dateTime);
-  return DateToStr(dateTime) + " " + TimeToStr(dateTime);
+  std::string out;
+  AppendDateTime(out, RegionalSettings().ShortDateFormat, dateTime);
+  if (ms == 0) return out;
+  out += ' ';
+  AppendDateTime(out, RegionalSettings().LongTimeFormat, dateTime);
+  return out;
 }
 
 namespace {

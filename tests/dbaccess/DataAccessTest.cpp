@@ -264,6 +264,27 @@ TEST(DAField, FloatTextForms) {
   qv::ResetRegionalSettings();
 }
 
+TEST(DAField, DateTimeTextFormsFollowTheRegionalPatterns) {
+  double day = 0;
+  ASSERT_TRUE(qv::TryEncodeDate(2024, 3, 7, day));
+  const double morning = day + (9 * 3600 + 5 * 60 + 3) / 86400.0;
+  const double midnightAfterNoon = day + (12 * 3600 + 30 * 60) / 86400.0;
+  qv::ResetRegionalSettings();  // M/d/yyyy, h:mm:ss AMPM
+  EXPECT_EQ(qv::DateTimeToStr(day), "3/7/2024");
+  EXPECT_EQ(qv::DateTimeToStr(morning), "3/7/2024 9:05:03 AM");
+  EXPECT_EQ(qv::DateTimeToStr(midnightAfterNoon), "3/7/2024 12:30:00 PM");
+  qv::TFormatSettings de;
+  de.DateSeparator = '.';
+  de.ShortDateFormat = "dd/MM/yy";
+  de.LongTimeFormat = "HH:mm:ss";
+  qv::SetRegionalSettings(de);
+  EXPECT_EQ(qv::DateToStr(morning), "07.03.24");
+  EXPECT_EQ(qv::TimeToStr(morning), "09:05:03");
+  EXPECT_EQ(qv::DateTimeToStr(midnightAfterNoon), "07.03.24 12:30:00");
+  qv::ResetRegionalSettings();
+  EXPECT_EQ(qv::DateToStr(day), "3/7/2024");  // a changed pattern is not served from the last one
+}
+
 TEST(DAConnection, UnknownProviderAndInactiveConnection) {
   qv::TDAConnection c;
   c.ProviderName = "NoSuch";
