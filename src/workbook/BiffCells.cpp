@@ -31,14 +31,14 @@ bool RkForm(double v, std::uint32_t flag, std::uint32_t& rk) {
   return false;
 }
 
-void Put16(TByteBuffer& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
+void PutLE16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(TByteBuffer& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
+void PutLE32(std::uint8_t* p, std::uint32_t v) {
+  PutLE16(p, v & 0xFFFF);
+  PutLE16(p + 2, v >> 16);
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ void CheckBiffCell(std::uint32_t row, std::uint32_t col) {
   }
 }
 
-void TBiffCellWriter::CellHeader(TByteBuffer& b, std::uint32_t row, std::uint32_t col, std::uint16_t xf) const {
-  Put16(b, row);
-  Put16(b, col);
-  Put16(b, xf);
+void TBiffCellWriter::CellHeader(std::uint8_t* b, std::uint32_t row, std::uint32_t col, std::uint16_t xf) {
+  PutLE16(b, row);
+  PutLE16(b + 2, col);
+  PutLE16(b + 4, xf);
 }
 
 void TBiffCellWriter::StartCell(std::uint32_t row, std::uint32_t col, bool mergeable) {
@@ -107,9 +107,9 @@ void TBiffCellWriter::Blank(std::uint32_t row, std::uint32_t col, std::uint16_t 
     return;
   }
   FlushBlanks();
-  TByteBuffer b;
+  std::uint8_t b[6];
   CellHeader(b, row, col, xf);
-  S_.WriteRecord(brBLANK, b);
+  S_.WriteRecord(brBLANK, b, sizeof b);
 }
 
 void TBiffCellWriter::Number(std::uint32_t row, std::uint32_t col, std::uint16_t xf, double value) {
@@ -124,38 +124,38 @@ void TBiffCellWriter::Number(std::uint32_t row, std::uint32_t col, std::uint16_t
     return;
   }
   FlushNumbers();
-  TXLSStream tmp;
-  tmp.WriteU16(static_cast<std::uint16_t>(row));
-  tmp.WriteU16(static_cast<std::uint16_t>(col));
-  tmp.WriteU16(xf);
-  tmp.WriteF64(value);
-  S_.WriteRecord(brNUMBER, tmp.Data());
+  std::uint8_t b[14];
+  CellHeader(b, row, col, xf);
+  const std::uint64_t bits = Bits(value);
+  PutLE32(b + 6, static_cast<std::uint32_t>(bits));
+  PutLE32(b + 10, static_cast<std::uint32_t>(bits >> 32));
+  S_.WriteRecord(brNUMBER, b, sizeof b);
 }
 
 void TBiffCellWriter::Boolean(std::uint32_t row, std::uint32_t col, std::uint16_t xf, bool value) {
   StartCell(row, col, false);
-  TByteBuffer b;
+  std::uint8_t b[8];
   CellHeader(b, row, col, xf);
-  b.push_back(value ? 1 : 0);
-  b.push_back(0);
-  S_.WriteRecord(brBOOLERR, b);
+  b[6] = value ? 1 : 0;
+  b[7] = 0;
+  S_.WriteRecord(brBOOLERR, b, sizeof b);
 }
 
 void TBiffCellWriter::Error(std::uint32_t row, std::uint32_t col, std::uint16_t xf, std::uint8_t code) {
   StartCell(row, col, false);
-  TByteBuffer b;
+  std::uint8_t b[8];
   CellHeader(b, row, col, xf);
-  b.push_back(code);
-  b.push_back(1);
-  S_.WriteRecord(brBOOLERR, b);
+  b[6] = code;
+  b[7] = 1;
+  S_.WriteRecord(brBOOLERR, b, sizeof b);
 }
 
 void TBiffCellWriter::LabelSst(std::uint32_t row, std::uint32_t col, std::uint16_t xf, std::uint32_t sstIndex) {
   StartCell(row, col, false);
-  TByteBuffer b;
+  std::uint8_t b[10];
   CellHeader(b, row, col, xf);
-  Put32(b, sstIndex);
-  S_.WriteRecord(brLABELSST, b);
+  PutLE32(b + 6, sstIndex);
+  S_.WriteRecord(brLABELSST, b, sizeof b);
 }
 
 void TBiffCellWriter::OtherCell(std::uint32_t row, std::uint32_t col) { StartCell(row, col, false); }
@@ -168,36 +168,43 @@ void TBiffCellWriter::Finish() {
 
 void TBiffCellWriter::FlushNumbers() {
   if (Numbers_.empty()) return;
-  TByteBuffer b;
+  std::uint8_t* b = Scratch_.data();
+  std::size_t n = 0;
   if (Numbers_.size() == 1) {
     CellHeader(b, Row_, NumFirst_, Numbers_[0].Xf);
-    Put32(b, Numbers_[0].Rk);
-    S_.WriteRecord(brRK, b);
+    PutLE32(b + 6, Numbers_[0].Rk);
+    S_.WriteRecord(brRK, b, 10);
   } else {
-    Put16(b, Row_);
-    Put16(b, NumFirst_);
+    PutLE16(b, Row_);
+    PutLE16(b + 2, NumFirst_);
+    n = 4;
     for (const TRkEntry& e : Numbers_) {
-      Put16(b, e.Xf);
-      Put32(b, e.Rk);
+      PutLE16(b + n, e.Xf);
+      PutLE32(b + n + 2, e.Rk);
+      n += 6;
     }
-    Put16(b, NumLast_);
-    S_.WriteRecord(brMULRK, b);
+    PutLE16(b + n, NumLast_);
+    S_.WriteRecord(brMULRK, b, n + 2);
   }
   Numbers_.clear();
 }
 
 void TBiffCellWriter::FlushBlanks() {
   if (Blanks_.empty()) return;
-  TByteBuffer b;
+  std::uint8_t* b = Scratch_.data();
   if (Blanks_.size() == 1) {
     CellHeader(b, Row_, BlankFirst_, Blanks_[0]);
-    S_.WriteRecord(brBLANK, b);
+    S_.WriteRecord(brBLANK, b, 6);
   } else {
-    Put16(b, Row_);
-    Put16(b, BlankFirst_);
-    for (std::uint16_t xf : Blanks_) Put16(b, xf);
-    Put16(b, BlankLast_);
-    S_.WriteRecord(brMULBLANK, b);
+    PutLE16(b, Row_);
+    PutLE16(b + 2, BlankFirst_);
+    std::size_t n = 4;
+    for (std::uint16_t xf : Blanks_) {
+      PutLE16(b + n, xf);
+      n += 2;
+    }
+    PutLE16(b + n, BlankLast_);
+    S_.WriteRecord(brMULBLANK, b, n + 2);
   }
   Blanks_.clear();
 }

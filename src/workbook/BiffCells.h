@@ -3,6 +3,7 @@
 // row-by-row, column-ascending sequence of cells into BLANK/MULBLANK,
 // RK/MULRK/NUMBER, BOOLERR and LABELSST records, merging runs of adjacent
 // numbers and blanks.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,7 @@ class TBiffCellWriter {
   void StartCell(std::uint32_t row, std::uint32_t col, bool mergeable);
   void FlushNumbers();
   void FlushBlanks();
-  void CellHeader(TByteBuffer& b, std::uint32_t row, std::uint32_t col, std::uint16_t xf) const;
+  static void CellHeader(std::uint8_t* b, std::uint32_t row, std::uint32_t col, std::uint16_t xf);
 
   TXLSStream& S_;
   bool HaveRow_ = false;
@@ -52,6 +53,8 @@ class TBiffCellWriter {
   std::uint32_t NumFirst_ = 0, NumLast_ = 0;
   std::vector<std::uint16_t> Blanks_;
   std::uint32_t BlankFirst_ = 0, BlankLast_ = 0;
+  // Room for the longest merged run record: 4 + 256 * 6 + 2 bytes.
+  std::array<std::uint8_t, 1544> Scratch_{};
 };
 
 }  // namespace qv

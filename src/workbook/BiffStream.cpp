@@ -39,8 +39,12 @@ void TXLSStream::Seek(std::uint32_t position) {
 
 void TXLSStream::Write(const std::uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
-  if (Pos_ + n > Data_.size()) Data_.resize(Pos_ + n);
-  std::memcpy(Data_.data() + Pos_, bytes, n);
+  if (Pos_ == Data_.size()) {
+    Data_.insert(Data_.end(), bytes, bytes + n);
+  } else {
+    if (Pos_ + n > Data_.size()) Data_.resize(Pos_ + n);
+    std::memcpy(Data_.data() + Pos_, bytes, n);
+  }
   Pos_ += n;
   if (Sink_ && Data_.size() >= kSinkChunk && Pos_ == Data_.size()) Flush();
 }

@@ -145,7 +145,8 @@ TXLSCellStore::TRow* TXLSCellStore::FindRow(int row) const {
     LastBlockIndex_ = bi;
     LastBlock_ = it->second.get();
   }
-  return LastBlock_->Rows[row & 0xFF].get();
+  const int i = row & 0xFF;
+  return LastBlock_->Present[i] ? &LastBlock_->Rows[i] : nullptr;
 }
 
 TXLSCellStore::TRow& TXLSCellStore::GetRow(int row) {
@@ -155,10 +156,11 @@ TXLSCellStore::TRow& TXLSCellStore::GetRow(int row) {
   if (!blk) blk = std::make_unique<TBlock>();
   LastBlockIndex_ = bi;
   LastBlock_ = blk.get();
-  auto& slot = blk->Rows[row & 0xFF];
-  slot = std::make_unique<TRow>();
+  const int i = row & 0xFF;
+  blk->Present.set(i);
+  blk->Rows[i] = TRow();
   ++RowCount_;
-  return *slot;
+  return blk->Rows[i];
 }
 
 std::size_t TXLSCellStore::FindCell(const TRow& r, int col, bool& found) {
@@ -235,10 +237,7 @@ void TXLSCellStore::Put(int col, int row, std::uint8_t code, std::uint16_t xf, c
   if (length) std::memcpy(cell + n, value, static_cast<std::size_t>(length));
   n += length;
   TRow& r = GetRow(row);
-  if (LastPutRow_ != &r) {
-    if (LastPutRow_ && LastPutRow_->Bytes.capacity() > LastPutRow_->Bytes.size() + 8) LastPutRow_->Bytes.shrink_to_fit();
-    LastPutRow_ = &r;
-  }
+  if (LastPutRow_ != &r) MoveToRow(r);
   bool found;
   const std::size_t off = FindCell(r, col, found);
   auto& b = r.Bytes;
@@ -262,6 +261,22 @@ void TXLSCellStore::Put(int col, int row, std::uint8_t code, std::uint16_t xf, c
   }
   b.insert(b.begin() + static_cast<std::ptrdiff_t>(off), cell, cell + n);
   r.LastOffset += static_cast<std::uint32_t>(n);
+}
+
+void TXLSCellStore::MoveToRow(TRow& r) {
+  if (LastPutRow_) {
+    auto& b = LastPutRow_->Bytes;
+    if (b.capacity() > b.size() + 8) {
+      std::vector<std::uint8_t> exact(b.begin(), b.end());
+      b.swap(exact);
+      if (exact.capacity() > Spare_.capacity()) {
+        exact.clear();
+        Spare_.swap(exact);
+      }
+    }
+  }
+  LastPutRow_ = &r;
+  if (r.Bytes.empty() && r.Bytes.capacity() < Spare_.capacity()) r.Bytes.swap(Spare_);
 }
 
 void TXLSCellStore::SetNumber(int col, int row, double v, std::uint16_t xf) {
@@ -347,6 +362,7 @@ void TXLSCellStore::Delete(int col, int row) {
 
 void TXLSCellStore::Clear() {
   LastPutRow_ = nullptr;
+  Spare_ = std::vector<std::uint8_t>();
   Blocks_.clear();
   LastBlockIndex_ = -1;
   LastBlock_ = nullptr;
@@ -372,7 +388,7 @@ TRowRecord& TXLSCellStore::EnsureRow(int row) {
 void TXLSCellStore::ForEachRow(const std::function<void(int, const TRow&)>& fn) const {
   for (const auto& [bi, blk] : Blocks_)
     for (int i = 0; i < 256; ++i)
-      if (blk->Rows[i]) fn(bi * 256 + i, *blk->Rows[i]);
+      if (blk->Present[i]) fn(bi * 256 + i, blk->Rows[i]);
 }
 
 void TXLSCellStore::DecodeRow(const TRow& r, std::vector<TCellValue>& cells) {
@@ -435,8 +451,8 @@ bool TXLSCellStore::FirstRowIsEmpty() const {
 }
 
 std::size_t TXLSCellStore::MemoryUsed() const {
-  std::size_t n = Blocks_.size() * (sizeof(TBlock) + 48);
-  ForEachRow([&](int, const TRow& r) { n += sizeof(TRow) + r.Bytes.capacity(); });
+  std::size_t n = Blocks_.size() * (sizeof(TBlock) + 48) + Spare_.capacity();
+  ForEachRow([&](int, const TRow& r) { n += r.Bytes.capacity(); });
   for (const auto& f : Formulas_) n += sizeof(TCellFormula) + f.Text.capacity();
   return n;
 }

@@ -4,6 +4,7 @@
 // is its column (16 bits), one storage code byte, an optional 16-bit XF (bit
 // 0x40 of the code) and a value whose size the code's low five bits give.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,18 +127,25 @@ class TXLSCellStore {
   std::size_t MemoryUsed() const;
 
  private:
+  // 256 rows in place (rows are mostly stored densely), Present telling
+  // which of them are stored.
   struct TBlock {
-    std::array<std::unique_ptr<TRow>, 256> Rows;
+    std::array<TRow, 256> Rows;
+    std::bitset<256> Present;
   };
   TRow* FindRow(int row) const;
   TRow& GetRow(int row);
+  void MoveToRow(TRow& r);
   void Put(int col, int row, std::uint8_t code, std::uint16_t xf, const std::uint8_t* value, int length);
   static std::size_t FindCell(const TRow& r, int col, bool& found);
 
   std::map<int, std::unique_ptr<TBlock>> Blocks_;
-  // The row last written: rows are usually filled one after another, so its
-  // spare capacity is given back once writing moves on to another row.
+  // The row last written: rows are usually filled one after another. The row
+  // being filled takes a roomy buffer (Spare_) so it never grows cell by cell;
+  // once writing moves on, the row keeps an exact copy and the buffer goes on
+  // to the next row.
   TRow* LastPutRow_ = nullptr;
+  std::vector<std::uint8_t> Spare_;
   mutable int LastBlockIndex_ = -1;
   mutable TBlock* LastBlock_ = nullptr;
   std::vector<TCellFormula> Formulas_;

@@ -326,10 +326,24 @@ void TXLSWriteBIFF::WriteDefaultSheet(const TBookSheetData& d) {
   WriteSheetTailRecords(S_, d);
 }
 
+bool TXLSWriteBIFF::SheetExtent(const TBookSheetData& d, int& fr, int& lr, int& fc, int& lc) {
+  // DIMENSIONS and the rows both need it; one pass over the cells serves both.
+  if (ExtentOf_ != &d) {
+    ExtentOf_ = &d;
+    Extent_ = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+    HasExtent_ = d.Cells.Extent(true, Extent_[0], Extent_[1], Extent_[2], Extent_[3]);
+  }
+  fr = Extent_[0];
+  lr = Extent_[1];
+  fc = Extent_[2];
+  lc = Extent_[3];
+  return HasExtent_;
+}
+
 void TXLSWriteBIFF::WriteDimensions(const TBookSheetData& d) {
   int fr = INT_MAX, lr = INT_MIN, fc = INT_MAX, lc = INT_MIN;
   TByteBuffer b;
-  if (d.Cells.Extent(true, fr, lr, fc, lc) && fr >= 0 && fc >= 0) {
+  if (SheetExtent(d, fr, lr, fc, lc) && fr >= 0 && fc >= 0) {
     Put32(b, static_cast<std::uint32_t>(fr));
     Put32(b, static_cast<std::uint32_t>(std::min(lr + 1, 65536)));
     Put16(b, static_cast<std::uint16_t>(std::min(fc, 255)));
@@ -346,11 +360,14 @@ void TXLSWriteBIFF::WriteDimensions(const TBookSheetData& d) {
 
 void TXLSWriteBIFF::WriteRowsAndCells(const TBookSheetData& d) {
   int fr = 0, lr = 0, fc = 0, lc = 0;
-  if (!d.Cells.Extent(true, fr, lr, fc, lc)) lc = 0;
+  if (!SheetExtent(d, fr, lr, fc, lc)) lc = 0;
   const std::uint16_t lastCol = static_cast<std::uint16_t>(std::clamp(lc, 0, 255));
+  TByteBuffer rowRecord;
+  rowRecord.reserve(16);
   d.Cells.ForEachRow([&](int row, const TXLSCellStore::TRow& r) {
     CheckBiffCell(static_cast<std::uint32_t>(row), 0);
-    TByteBuffer b;
+    TByteBuffer& b = rowRecord;
+    b.clear();
     Put16(b, static_cast<std::uint16_t>(row));
     Put16(b, 0);
     Put16(b, lastCol);

@@ -6,6 +6,7 @@
 // rows and cells) are generated from it; a sheet that was not read from a file
 // gets the default sheet records. The other streams and storages of a file
 // that was read are copied into the new file.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class TXLSWriteBIFF {
   void WriteSheet(std::size_t index);
   void WriteDefaultSheet(const TBookSheetData& d);
   void WriteRaw(const TBIFFRecord& e);
+  bool SheetExtent(const TBookSheetData& d, int& fr, int& lr, int& fc, int& lc);
   void WriteDimensions(const TBookSheetData& d);
   void WriteRowsAndCells(const TBookSheetData& d);
   void WriteBoundSheets();
@@ -43,6 +45,9 @@ class TXLSWriteBIFF {
   TXLSStream S_;
   std::vector<std::uint32_t> BoundSheetPos_;
   std::uint32_t CryptFrom_ = 0;
+  const TBookSheetData* ExtentOf_ = nullptr;
+  std::array<int, 4> Extent_{};
+  bool HasExtent_ = false;
 };
 
 void WriteXLSBook(TXLSBook& book, const std::string& fileName);
