@@ -41,7 +41,7 @@ class TBookSST {
   const std::string& Text(std::uint32_t index) const;
   const TSSTEntry* Entry(std::uint32_t index) const;
   // Number of slots, freed ones included.
-  std::uint32_t Count() const { return static_cast<std::uint32_t>(Entries_.size()); }
+  std::uint32_t Count() const { return Size_; }
   std::uint32_t FreeCount() const { return static_cast<std::uint32_t>(Free_.size()); }
   void Clear();
   std::size_t MemoryUsed() const;
@@ -52,18 +52,27 @@ class TBookSST {
   // The index over the texts: open addressing in one flat array, so a look-up
   // touches one slot and then the entry it names, instead of a chain of nodes.
   struct TSlot {
-    std::uint32_t Hash = 0;   // upper bits of the text's hash, to skip most compares
+    std::uint32_t Hash = 0;   // low bits of the text's hash: the home position, and a filter before compares
     std::uint32_t Entry = 0;  // entry index + 1; 0 = empty, kTombstone = removed
   };
   static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
-  static std::uint64_t HashOf(std::string_view text);
+  // Entries live in fixed chunks: stable addresses, one allocation per chunk
+  // instead of one per entry, and no pointer to follow on a look-up.
+  static constexpr unsigned kChunkBits = 12;
+  static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
+  static std::uint32_t HashOf(std::string_view text);
+  TSSTEntry& At(std::uint32_t index) const { return Chunks_[index >> kChunkBits][index & kChunkMask]; }
+  std::uint32_t AppendEntry();
+  void FreeEntry(std::uint32_t index);
   // The slot of the entry with this text, or the slot where it would go (-1 none).
-  std::int64_t FindSlot(std::string_view text, std::uint64_t hash, std::int64_t& insertAt) const;
-  void InsertSlot(std::uint64_t hash, std::uint32_t index);
+  std::int64_t FindSlot(std::string_view text, std::uint32_t hash, std::int64_t& insertAt) const;
+  void InsertSlot(std::uint32_t hash, std::uint32_t index);
   void Rehash(std::size_t minEntries);
   void BuildHash();
 
-  std::vector<std::unique_ptr<TSSTEntry>> Entries_;
+  std::vector<std::unique_ptr<TSSTEntry[]>> Chunks_;
+  std::vector<bool> Live_;  // per index: false for a freed slot
+  std::uint32_t Size_ = 0;
   std::set<std::uint32_t> Free_;
   std::vector<TSlot> Slots_;  // power-of-two size
   std::size_t SlotsUsed_ = 0;  // live entries and tombstones
