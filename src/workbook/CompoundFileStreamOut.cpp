@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "workbook/CompoundFileReader.h"
@@ -37,7 +39,15 @@ TCompoundFileStreamOut::TCompoundFileStreamOut(const TCompoundStorage& root, con
   const bool exists = ::stat(FileName_.c_str(), &st) == 0;
   // A file that may not be written stays as it is, as when it is written in place.
   if (exists && ::access(FileName_.c_str(), W_OK) != 0) Fail("Can not create file");
-  TempName_ = FileName_ + ".~" + std::to_string(::getpid()) + ".tmp";
+  // A link is written through, as a file written in place would be.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(FileName_, ec)) {
+    const auto target = std::filesystem::weakly_canonical(FileName_, ec);
+    if (!ec) Target_ = target.string();
+  }
+  if (Target_.empty()) Target_ = FileName_;
+  static std::atomic<unsigned> serial{0};
+  TempName_ = Target_ + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
   errno = 0;
   Fd_ = ::open(TempName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (Fd_ < 0) Fail("Can not create file");
@@ -141,7 +151,7 @@ void TCompoundFileStreamOut::Finish() {
   const int fd = Fd_;
   Fd_ = -1;
   errno = 0;
-  if (::close(fd) != 0 || std::rename(TempName_.c_str(), FileName_.c_str()) != 0) {
+  if (::close(fd) != 0 || std::rename(TempName_.c_str(), Target_.c_str()) != 0) {
     const int err = errno;
     ::unlink(TempName_.c_str());
     errno = err;

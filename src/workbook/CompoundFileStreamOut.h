@@ -40,6 +40,7 @@ class TCompoundFileStreamOut {
   const TCompoundStorage& Root_;
   const TCompoundStream& Stream_;
   std::string FileName_;
+  std::string Target_;  // the file the name leads to, links followed
   std::string TempName_;
   int Fd_ = -1;
   std::uint64_t Base_ = 0;  // file offset of the stream's first byte while it is written

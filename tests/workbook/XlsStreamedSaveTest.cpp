@@ -119,6 +119,23 @@ TEST(CompoundFileStreamOut, UnfinishedSaveLeavesTheTargetAlone) {
   }
 }
 
+TEST(CompoundFileStreamOut, SaveThroughALinkWritesTheLinkedFile) {
+  test::TTempDir dir;
+  const std::string real = dir.File("real.xls"), link = dir.File("link.xls");
+  test::WriteWhole(real, "old");
+  std::filesystem::create_symlink(real, link);
+  TCompoundFile cf;
+  TCompoundStream& ext = cf.Root().CreateStream("Workbook");
+  const TByteBuffer data = Pattern(6000, 6);
+  TCompoundFileStreamOut out(cf.Root(), ext, link);
+  out.Append(data.data(), data.size());
+  out.Finish();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ext.Data = data;
+  EXPECT_EQ(FileBytes(real), cf.SaveToBytes());
+  EXPECT_EQ(DirNames(dir), (std::vector<std::string>{"link.xls", "real.xls"}));
+}
+
 std::unique_ptr<TXLSBook> NewXlsBook(int sheets, int rows, int cols) {
   auto book = std::make_unique<TXLSBook>();
   book->SetVersion(xvExcel97);
