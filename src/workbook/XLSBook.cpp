@@ -10,6 +10,8 @@
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
 #include "workbook/XLSReadXLS.h"
+#include "workbook/XLSSheetSpill.h"
+#include "workbook/XLSWriteXLS.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/ZipReader.h"
@@ -260,6 +262,7 @@ void TXLSBook::SetVersion(TExcelVersion v) {
 }
 
 void TXLSBook::Clear(int sheetCount) {
+  Spills_.clear();
   Manager_->Clear();
   Sheets_.clear();
   if (BIFF_) BIFF_->Clear();
@@ -328,6 +331,7 @@ void TXLSBook::Delete(int index, int count) {
   for (auto& n : names)
     if (n.LocalSheetId >= index + count) n.LocalSheetId -= count;
   for (int k = 0; k < count; ++k) {
+    Spills_.erase(Manager_->Sheets[static_cast<std::size_t>(index)].get());
     Manager_->DeleteSheet(index);
     Sheets_.erase(Sheets_.begin() + index);
     if (BIFF_ && index < static_cast<int>(BIFF_->Sheets.size())) BIFF_->Sheets.erase(BIFF_->Sheets.begin() + index);
@@ -395,8 +399,26 @@ void TXLSBook::PreSave() {
   stamp("modified", true);
 }
 
+bool TXLSBook::FlushSheet(int index) {
+  TXLSWorksheet* ws = Items(index);
+  if (!ws || !BIFF_ || !BIFF_->Password.empty() || ws->Data().IsKeptSheet || Spills_.count(&ws->Data())) return false;
+  auto spill = std::make_unique<TXLSSheetSpill>();
+  TXLSWriteBIFF(*this).WriteSheetAhead(static_cast<std::size_t>(index), *spill);
+  // The strings stay referenced: the records written ahead still use them.
+  ws->Data().Cells.Clear();
+  Spills_[&ws->Data()] = std::move(spill);
+  return true;
+}
+
+const TXLSSheetSpill* TXLSBook::SheetSpill(const TBookSheetData& d) const {
+  auto it = Spills_.find(&d);
+  return it == Spills_.end() ? nullptr : it->second.get();
+}
+
 void TXLSBook::Write() {
   TLog::Global().Debug("TXLSBook.Write " + Manager_->FileName);
+  if (!Spills_.empty() && (!BIFF_ || !BIFF_->Password.empty()))
+    throw Exception("Sheets written ahead can only be saved in an unencrypted XLS file");
   PreSave();
   if (BIFF_) {
     if (!FormatHooks().WriteBiff) throw Exception("Writing XLS workbooks is not available");

@@ -3,6 +3,7 @@
 // read from and written to XLSX packages (and BIFF8 files through the XLS
 // reader and writer once those are plugged in).
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -17,6 +18,7 @@
 namespace qv {
 
 class TXLSBook;
+class TXLSSheetSpill;
 
 // A cell as a variant: the integer 0 for a missing or blank cell.
 using TXLSVariant = std::variant<int, bool, double, std::string>;
@@ -107,6 +109,17 @@ class TXLSBook : public TXLSWorkbook {
   // a save does before writing.
   void PreSave();
 
+  // XLS only: writes the records of a finished sheet ahead to a temporary
+  // file and frees its cells, so a long export holds one sheet's cells at a
+  // time; the save copies the records in. The sheet must not change any more
+  // (its cells read as empty afterwards, and what is set later is not saved).
+  // False, with nothing done, when the book is not XLS, is encrypted, or the
+  // sheet was kept whole from a file or written ahead already. A book with
+  // such sheets can only be saved as XLS.
+  bool FlushSheet(int index);
+  // The records written ahead for a sheet, or null.
+  const TXLSSheetSpill* SheetSpill(const TBookSheetData& d) const;
+
  private:
   std::string UniqueSheetName() const;
   void SetVersionOnly(TExcelVersion v);
@@ -115,6 +128,7 @@ class TXLSBook : public TXLSWorkbook {
   std::unique_ptr<TBookManager> Manager_;
   std::unique_ptr<TBIFF5> BIFF_;
   std::vector<std::unique_ptr<TXLSWorksheet>> Sheets_;
+  std::map<const TBookSheetData*, std::unique_ptr<TXLSSheetSpill>> Spills_;
 };
 
 // Upper case for sheet-name comparison: ASCII, Latin-1, Greek and Cyrillic.

@@ -14,6 +14,7 @@
 #include "workbook/CompoundFileStreamOut.h"
 #include "workbook/CompoundFileWriter.h"
 #include "workbook/XLSReadXLS.h"
+#include "workbook/XLSSheetSpill.h"
 
 namespace qv {
 
@@ -147,6 +148,14 @@ void TXLSWriteBIFF::WriteFile(const std::string& fileName) {
   S_.Flush();
   S_.StreamTo(nullptr);
   out.Finish();
+}
+
+void TXLSWriteBIFF::WriteSheetAhead(std::size_t index, TXLSSheetSpill& spill) {
+  if (index >= Book_.Manager().Sheets.size()) throw Exception("Index out of range");
+  S_.StreamTo(&spill);
+  WriteSheet(index);
+  S_.Flush();
+  S_.StreamTo(nullptr);
 }
 
 void TXLSWriteBIFF::WriteRaw(const TBIFFRecord& e) {
@@ -289,6 +298,10 @@ void TXLSWriteBIFF::WriteSheet(std::size_t index) {
   const TBIFF5& biff = *Book_.BIFF();
   const TBIFFSheet* bs = index < biff.Sheets.size() ? biff.Sheets[index].get() : nullptr;
   if (index < BoundSheetPos_.size()) S_.PatchU32(BoundSheetPos_[index], S_.Position());
+  if (const TXLSSheetSpill* spill = Book_.SheetSpill(d)) {
+    spill->CopyTo(S_);
+    return;
+  }
   if (!bs || !bs->Filled || bs->Records.empty()) {
     if (d.IsKeptSheet) throw Exception("Sheet \"" + d.Name + "\" has no records to write");
     WriteDefaultSheet(d);

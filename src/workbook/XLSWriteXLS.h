@@ -16,6 +16,8 @@
 
 namespace qv {
 
+class TXLSSheetSpill;
+
 class TXLSWriteBIFF {
  public:
   explicit TXLSWriteBIFF(TXLSBook& book) : Book_(book) {}
@@ -26,6 +28,8 @@ class TXLSWriteBIFF {
   // The whole compound file, the "Workbook" stream going to disk as it is
   // produced; "Filename is missing" for an empty name.
   void WriteFile(const std::string& fileName);
+  // The records of one sheet, as the save would write them, into `spill`.
+  void WriteSheetAhead(std::size_t index, TXLSSheetSpill& spill);
 
  private:
   void WriteStream();

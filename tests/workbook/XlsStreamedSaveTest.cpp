@@ -195,6 +195,58 @@ TEST(XlsStreamedSave, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(DirNames(dir), std::vector<std::string>{"old.xls"});
 }
 
+// Sheets written ahead as an export moves on to the next one: the same file as
+// when every sheet is held until the save, and no cells left in memory.
+TEST(XlsStreamedSave, SheetsWrittenAheadGiveTheSameFile) {
+  test::TTempDir dir;
+  auto held = NewXlsBook(3, 3000, 9);
+  const std::string expectedFile = dir.File("held.xls");
+  WriteXLSBook(*held, expectedFile);
+
+  // The same content in the same order, each sheet written ahead once complete.
+  auto filled = NewXlsBook(3, 3000, 9);
+  auto book = NewXlsBook(1, 0, 0);
+  book->Delete(0, 1);
+  for (int s = 0; s < 3; ++s) {
+    book->Insert(s, 1);
+    TXLSWorksheet& ws = *book->Items(s);
+    ws.SetName("Sheet " + std::to_string(s + 1));
+    const TXLSWorksheet& src = *filled->Items(s);
+    for (int r = 0; r < 3000; ++r)
+      for (int c = 0; c < 9; ++c) {
+        switch (src.CellType(c, r)) {
+          case xctString: ws.SetAsString(c, r, src.GetAsString(c, r)); break;
+          case xctFloat: ws.SetAsFloat(c, r, src.GetAsFloat(c, r)); break;
+          case xctBoolean: ws.SetAsBoolean(c, r, std::get<bool>(src.GetAsVariant(c, r))); break;
+          default: break;
+        }
+      }
+    if (s < 2) {
+      ASSERT_TRUE(book->FlushSheet(s));
+      EXPECT_EQ(ws.Data().Cells.CellCount(), 0u);
+      EXPECT_FALSE(book->FlushSheet(s));  // once only
+    }
+  }
+  const std::string file = dir.File("ahead.xls");
+  WriteXLSBook(*book, file);
+  EXPECT_EQ(FileBytes(file), FileBytes(expectedFile));
+  // Saving again gives the same file again.
+  WriteXLSBook(*book, dir.File("again.xls"));
+  EXPECT_EQ(FileBytes(dir.File("again.xls")), FileBytes(expectedFile));
+
+  // The records exist only in XLS form.
+  book->SetVersion(xvExcel2007);
+  book->SetFilename(dir.File("ahead.xlsx"));
+  EXPECT_THROW(book->Write(), Exception);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("ahead.xlsx")));
+  // Not for encrypted books, nor books in XLSX form.
+  auto secret = NewXlsBook(1, 10, 2);
+  secret->BIFF()->Password = "pw";
+  EXPECT_FALSE(secret->FlushSheet(0));
+  TXLSBook xlsx;
+  EXPECT_FALSE(xlsx.FlushSheet(0));
+}
+
 // Files read with their kept streams and storages: saved the same both ways.
 TEST(XlsStreamedSave, CorpusFilesSaveTheSameBothWays) {
   const std::filesystem::path root = std::filesystem::path(test::SharedDir()) / "corpus-workbooks";
