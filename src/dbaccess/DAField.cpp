@@ -62,19 +62,6 @@ std::string FloatToStr(double value) {
 
 namespace {
 
-// As "%0*d": at least width digits, zeros in front, the sign before them.
-void AppendPadded(std::string& out, int v, int width) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -static_cast<long long>(v) : v).ptr;
-  int len = int(end - digits);
-  if (v < 0) {
-    out += '-';
-    --width;
-  }
-  for (; len < width; --width) out += '0';
-  out.append(digits, end);
-}
-
 // The tokens of the regional patterns: yyyy yy MM M dd d HH H hh h mm ss
 // AMPM; '/' and ':' become the regional separators.
 enum class TDateToken : char { Literal, Year4, Year2, Month2, Month1, Day2, Day1, Hour2, Hour1, Minute2, Second2, AmPm,
@@ -137,16 +124,16 @@ void AppendDateTime(std::string& out, const std::string& pattern, double dateTim
   using T = TDateToken;
   for (const auto& [token, c] : p.Tokens) {
     switch (token) {
-      case T::Year4: AppendPadded(out, year, 4); break;
-      case T::Year2: AppendPadded(out, year % 100, 2); break;
-      case T::Month2: AppendPadded(out, month, 2); break;
-      case T::Month1: AppendPadded(out, month, 1); break;
-      case T::Day2: AppendPadded(out, day, 2); break;
-      case T::Day1: AppendPadded(out, day, 1); break;
-      case T::Hour2: AppendPadded(out, shownHour, 2); break;
-      case T::Hour1: AppendPadded(out, shownHour, 1); break;
-      case T::Minute2: AppendPadded(out, minute, 2); break;
-      case T::Second2: AppendPadded(out, second, 2); break;
+      case T::Year4: AppendZeroPadded(out, year, 4); break;
+      case T::Year2: AppendZeroPadded(out, year % 100, 2); break;
+      case T::Month2: AppendZeroPadded(out, month, 2); break;
+      case T::Month1: AppendZeroPadded(out, month, 1); break;
+      case T::Day2: AppendZeroPadded(out, day, 2); break;
+      case T::Day1: AppendZeroPadded(out, day, 1); break;
+      case T::Hour2: AppendZeroPadded(out, shownHour, 2); break;
+      case T::Hour1: AppendZeroPadded(out, shownHour, 1); break;
+      case T::Minute2: AppendZeroPadded(out, minute, 2); break;
+      case T::Second2: AppendZeroPadded(out, second, 2); break;
       case T::AmPm: out += hour < 12 ? fs.TimeAMString : fs.TimePMString; break;
       case T::DateSep: out += fs.DateSeparator; break;
       case T::TimeSep: out += fs.TimeSeparator; break;

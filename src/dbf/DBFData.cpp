@@ -278,59 +278,100 @@ bool TDBFData::Matches(const TVirtualConstraint& filter) {
 
 namespace {
 
-std::string Pad(int v, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, v);
-  return buf;
-}
-
-// "yyyy-mm-dd hh:nn:ss" with `scale` fraction digits when scale > 0.
-std::string SQLDateTimeText(double value, int scale) {
+// "yyyy-mm-dd hh:nn:ss" with `scale` fraction digits when scale > 0, into s
+// (its storage reused: this runs for every date-time a query reads).
+void SQLDateTimeText(double value, int scale, std::string& s) {
   double date = 0;
   std::int64_t ms = 0;
   SplitDateTime(value, date, ms);
   int y = 0, m = 0, d = 0;
   DecodeDate(date, y, m, d);
-  std::string s = Pad(y, 4) + "-" + Pad(m, 2) + "-" + Pad(d, 2) + " " + Pad(int(ms / 3600000), 2) + ":" +
-                  Pad(int(ms / 60000 % 60), 2) + ":" + Pad(int(ms / 1000 % 60), 2);
-  if (scale > 0) s += "." + Pad(int(ms % 1000), 3).substr(0, std::size_t(std::min(scale, 3)));
-  return s;
+  s.clear();
+  AppendZeroPadded(s, y, 4);
+  s += '-';
+  AppendZeroPadded(s, m, 2);
+  s += '-';
+  AppendZeroPadded(s, d, 2);
+  s += ' ';
+  AppendZeroPadded(s, int(ms / 3600000), 2);
+  s += ':';
+  AppendZeroPadded(s, int(ms / 60000 % 60), 2);
+  s += ':';
+  AppendZeroPadded(s, int(ms / 1000 % 60), 2);
+  if (scale > 0) {
+    s += '.';
+    const std::size_t at = s.size();
+    AppendZeroPadded(s, int(ms % 1000), 3);
+    s.resize(at + std::size_t(std::min(scale, 3)));
+  }
 }
 
 }  // namespace
 
 TDAValue TDBFData::GetSQLValue(int fieldNo) {
-  if (fieldNo < 0 || std::size_t(fieldNo) >= FFields.size()) return TDAValue::Null();
+  TDAValue v;
+  ReadSQLValue(fieldNo, v);
+  return v;
+}
+
+void TDBFData::ReadSQLValue(int fieldNo, TDAValue& v) {
+  using K = TDAValue::Kind;
+  v.textReady = false;
+  const auto null = [&] {
+    v.kind = K::Null;
+    v.s.clear();
+  };
+  if (fieldNo < 0 || std::size_t(fieldNo) >= FFields.size()) return null();
   const TDBFFieldDesc& desc = FFields[std::size_t(fieldNo)];
   const bool lob = desc.DataType == dtMemo || desc.DataType == dtBlob;
-  if (FFile->GetFieldNull(fieldNo)) return TDAValue::Null();
+  if (FFile->GetFieldNull(fieldNo)) return null();
   FFile->GetFieldValue(fieldNo, FValue);
-  if (FValue.IsUnassigned()) return lob ? (desc.DataType == dtMemo ? TDAValue::Text("") : TDAValue::Blob(""))
-                                        : TDAValue::Null();
-  if (FValue.IsNull()) return TDAValue::Null();
+  if (FValue.IsUnassigned()) {
+    if (!lob) return null();
+    v.kind = desc.DataType == dtMemo ? K::Text : K::Blob;
+    v.s.clear();
+    return;
+  }
+  if (FValue.IsNull()) return null();
   switch (desc.DataType) {
     case dtInteger:
     case dtLargeInt:
-      return FValue.Kind == vkInteger ? TDAValue::Int(FValue.Int) : TDAValue::Int(std::llround(FValue.AsFloat()));
+      v.kind = K::Integer;
+      v.i = FValue.Kind == vkInteger ? FValue.Int : std::llround(FValue.AsFloat());
+      return;
     case dtFloat:
     case dtCurrency:
-      return TDAValue::Float(FValue.AsFloat());
+      v.kind = K::Float;
+      v.f = FValue.AsFloat();
+      return;
     case dtBoolean:
-      return TDAValue::Int(FValue.AsBoolean() ? 1 : 0);
+      v.kind = K::Integer;
+      v.i = FValue.AsBoolean() ? 1 : 0;
+      return;
     case dtDate:
-      return TDAValue::Text(FormatIsoDate(FValue.Float));
+      v.kind = K::Text;
+      v.s = FormatIsoDate(FValue.Float);
+      return;
     case dtDateTime:
-      return TDAValue::Text(SQLDateTimeText(FValue.Float, desc.Scale));
+      v.kind = K::Text;
+      SQLDateTimeText(FValue.Float, desc.Scale, v.s);
+      return;
     case dtString:
-      return TDAValue::Text(FValue.Text);
+      v.kind = K::Text;
+      v.s.assign(FValue.Text);
+      return;
     case dtMemo:
       // Memo bytes arrive in the table's code page.
-      return TDAValue::Text(FFile->TextEncoding(true).Decode(FValue.Text));
+      v.kind = K::Text;
+      v.s = FFile->TextEncoding(true).Decode(FValue.Text);
+      return;
     case dtBlob:
     case dtVarBytes:
-      return TDAValue::Blob(FValue.Text);
+      v.kind = K::Blob;
+      v.s.assign(FValue.Text);
+      return;
     default:
-      return TDAValue::Null();
+      return null();
   }
 }
 

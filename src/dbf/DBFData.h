@@ -58,6 +58,8 @@ class TDBFData {
   void GotoBookmark(std::int64_t bookmark);
   // The value of field `fieldNo` of the current record as the SQL engine sees it.
   TDAValue GetSQLValue(int fieldNo);
+  // The same into v, reusing its storage.
+  void ReadSQLValue(int fieldNo, TDAValue& v);
   void Close();
   bool CloseWhenUnused() const { return FOptions.ConnectMode != cmExclusive; }
   const TDBFOptions& Options() const { return FOptions; }

@@ -37,6 +37,7 @@ struct TSQLiteVirtualTableCursor {
   TSQLiteVirtualTable* Table = nullptr;
   TVirtualConstraint Filter;
   std::int64_t Bookmark = -1;  // record number + 1; -1 = end
+  TDAValue Value;              // reused by every column read, so reading allocates little
 };
 
 TSQLiteVirtualTable* VT(sqlite3_vtab* v) { return reinterpret_cast<TSQLiteVirtualTable*>(v); }
@@ -208,7 +209,8 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int n) {
   try {
     auto* data = cur->Table->Data;
     data->GotoBookmark(cur->Bookmark);
-    const TDAValue v = data->GetSQLValue(n);
+    TDAValue& v = cur->Value;
+    data->ReadSQLValue(n, v);
     switch (v.kind) {
       case TDAValue::Kind::Integer: sqlite3_result_int64(ctx, v.i); break;
       case TDAValue::Kind::Float: sqlite3_result_double(ctx, v.f); break;

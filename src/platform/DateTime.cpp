@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -125,6 +126,18 @@ std::string FormatIsoDate(TDateTime value) {
 std::string FormatIsoTime(TDateTime value) {
   const TDateTimeParts p = DecodeDateTime(value);
   return Two(p.Hour) + ":" + Two(p.Minute) + ":" + Two(p.Second);
+}
+
+void AppendZeroPadded(std::string& out, int v, int width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -static_cast<long long>(v) : v).ptr;
+  int len = int(end - digits);
+  if (v < 0) {
+    out += '-';
+    --width;
+  }
+  for (; len < width; --width) out += '0';
+  out.append(digits, end);
 }
 
 std::string FormatIsoDateTime(TDateTime value) { return FormatIsoDate(value) + " " + FormatIsoTime(value); }

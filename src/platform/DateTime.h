@@ -52,6 +52,8 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 std::string FormatIsoDate(TDateTime value);
 std::string FormatIsoTime(TDateTime value);
 std::string FormatIsoDateTime(TDateTime value);
+// Appends v as "%0*d" would: at least width characters, zeros after the sign.
+void AppendZeroPadded(std::string& out, int v, int width);
 
 // The conversion error text for a number that is no date-time, C's %g form.
 std::string InvalidDateTimeText(double value);
