@@ -223,6 +223,12 @@ void TDirectExcelWriter::DeleteSheet() {
 
 void TDirectExcelWriter::AddSheet() {
   RefreshSheetNames();
+  if (!ContinuedSheet.empty()) {
+    // The sheet being continued is complete: its records go to a spill file
+    // (XLS; a no-op otherwise), so a long export holds one sheet's cells at a time.
+    const int done = IndexOfSheet(ContinuedSheet);
+    if (done >= 0) Workbook->FlushSheet(done);
+  }
   // Before the last sheet, so a workbook's trailing sheet stays last; a
   // spill-over sheet follows the sheet it continues, so the rows read in
   // order from tab to tab.

@@ -186,6 +186,41 @@ TEST(ExcelWriterSheets, SpillOverKeepsEveryRowWithAHeaderOnEachSheet) {
   }
 }
 
+TEST(ExcelWriterSheets, FinishedXlsSheetsLeaveMemoryAndStillReachTheFile) {
+  if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
+  TTempDir dir;
+  const std::string file = dir.File("spill.xls");
+  MakeBook(file, {"A", "B"});
+  TRun run(file, {"P", "Q"}, 3);
+  run.W.BackupFile(false);
+  run.W.BeforeWork();
+  run.Rows(7);
+  run.W.SetValue(0, "r8c0");  // the fourth sheet begins
+  // Only the sheet being filled holds cells; the finished ones wait on disk.
+  auto& book = *run.W.Workbook;
+  ASSERT_EQ(book.Count(), 6);
+  for (int i = 0; i < book.Count(); ++i) {
+    const std::string name = book.Items(i)->Name();
+    const std::size_t cells = book.Items(i)->Data().Cells.CellCount();
+    if (name == "Data_4") {
+      EXPECT_GT(cells, 0u);
+    } else if (name != "A" && name != "B") {
+      EXPECT_EQ(cells, 0u) << name;
+    }
+  }
+  run.W.SetValue(1, "r8c1");
+  run.W.Write();
+  run.W.AfterWork();
+  EXPECT_EQ(SheetsOf(file), (std::vector<std::string>{"A", "Data", "Data_2", "Data_3", "Data_4", "B"}));
+  EXPECT_EQ(Summary(file, dir),
+            "S\tA\t1\nR\t0\ts:A\n"
+            "S\tData\t3\nR\t0\ts:P|s:Q\nR\t1\ts:r1c0|s:r1c1\nR\t2\ts:r2c0|s:r2c1\n"
+            "S\tData_2\t3\nR\t0\ts:P|s:Q\nR\t1\ts:r3c0|s:r3c1\nR\t2\ts:r4c0|s:r4c1\n"
+            "S\tData_3\t3\nR\t0\ts:P|s:Q\nR\t1\ts:r5c0|s:r5c1\nR\t2\ts:r6c0|s:r6c1\n"
+            "S\tData_4\t3\nR\t0\ts:P|s:Q\nR\t1\ts:r7c0|s:r7c1\nR\t2\ts:r8c0|s:r8c1\n"
+            "S\tB\t1\nR\t0\ts:B\n");
+}
+
 TEST(ExcelWriterSheets, LongSheetNamesAreCutAndNumbered) {
   TTempDir dir;
   const std::string forty(40, 'x');
