@@ -7,6 +7,7 @@
 // Formula cells go through the serializer's general calls.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "workbook/XlsxPartWriters.h"
 
@@ -22,18 +23,19 @@ void AppendInt(std::string& b, long long v) {
 
 // A number as text, the same as FloatToXml: whole numbers below 10^15 have at
 // most 15 digits, so their 15-digit general form is the integer itself.
-void AppendNumber(std::string& b, double v) {
+// Needs 32 bytes at p.
+char* FormatNumber(char* p, char* end, double v) {
   if (v == 0) {
-    b += '0';
-    return;
+    *p = '0';
+    return p + 1;
   }
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-    AppendInt(b, static_cast<long long>(v));
-    return;
-  }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  b.append(buf, res.ptr);
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) return std::to_chars(p, end, static_cast<long long>(v)).ptr;
+  return std::to_chars(p, end, v, std::chars_format::general, 15).ptr;
+}
+
+void AppendNumber(std::string& b, double v) {
+  char buf[32];
+  b.append(buf, FormatNumber(buf, buf + sizeof buf, v));
 }
 
 // name="value" plus the separating space, for values that need no escaping.
@@ -64,68 +66,92 @@ void AppendRowTag(std::string& b, int row, const TRowRecord& r, bool empty) {
   b.append(empty ? "/>\r" : ">\r", empty ? 3 : 2);
 }
 
-// Opening tag of a plain cell up to and including its last attribute.
-void AppendCellStart(std::string& b, const std::string& letters, const std::string& rowText, const TCellValue& c,
-                     const char* type) {
-  b.append("<c r=\"", 6);
-  b += letters;
-  b += rowText;
-  b.append("\" ", 2);
-  if (c.XF) AppendAttr(b, "s=\"", c.XF);
-  if (type) {
-    b.append("t=\"", 3);
-    b += type;
-    b.append("\" ", 2);
+// One plain cell's text, gathered on the stack and appended to the buffer at
+// once. A cell is at most about 100 bytes: column letters (3), row number
+// (7), style index (5), type (3), a number (at most 22) and the fixed parts.
+class TCellText {
+ public:
+  void Put(const char* s, std::size_t n) {
+    std::memcpy(P_, s, n);
+    P_ += n;
   }
-}
+  void Put(const std::string& s) { Put(s.data(), s.size()); }
+  void Put(const char* s) { Put(s, std::strlen(s)); }
+  void Int(long long v) { P_ = std::to_chars(P_, Buf_ + sizeof Buf_, v).ptr; }
+  void Number(double v) { P_ = FormatNumber(P_, Buf_ + sizeof Buf_, v); }
+  void AppendTo(std::string& b) const { b.append(Buf_, static_cast<std::size_t>(P_ - Buf_)); }
 
-// The rest of a cell whose value is a fixed text.
-void AppendTextValue(std::string& b, const char* text) {
-  if (!*text) {
-    b += ">\r<v/>\r</c>\r";
-    return;
+  // Opening tag up to and including its last attribute; cellStart is
+  // "<c r=\"" with the column letters, rowEnd the row number with "\" ".
+  void Start(const std::string& cellStart, const std::string& rowEnd, const TCellValue& c, const char* type) {
+    Put(cellStart);
+    Put(rowEnd);
+    if (c.XF) {
+      Put("s=\"", 3);
+      Int(c.XF);
+      Put("\" ", 2);
+    }
+    if (type) {
+      Put("t=\"", 3);
+      Put(type);
+      Put("\" ", 2);
+    }
   }
-  b.append(">\r<v>", 5);
-  b += text;
-  b.append("</v>\r</c>\r", 10);
-}
+  // The rest of a cell whose value is a fixed text.
+  void TextValue(const char* text) {
+    if (!*text) {
+      Put(">\r<v/>\r</c>\r", 13);
+      return;
+    }
+    Put(">\r<v>", 5);
+    Put(text);
+    Put("</v>\r</c>\r", 10);
+  }
+
+ private:
+  char Buf_[192];
+  char* P_ = Buf_;
+};
 
 // Writes the cell when it is a plain one; false for the rest (formulas).
-bool AppendPlainCell(std::string& b, const std::string& letters, const std::string& rowText, const TCellValue& c) {
+bool AppendPlainCell(std::string& b, const std::string& cellStart, const std::string& rowEnd, const TCellValue& c) {
+  TCellText t;
   switch (c.Type) {
     case xctBlank:
-      AppendCellStart(b, letters, rowText, c, nullptr);
-      b.append("/>\r", 3);
-      return true;
+      t.Start(cellStart, rowEnd, c, nullptr);
+      t.Put("/>\r", 3);
+      break;
     case xctFloat:
       // A number that XML cannot carry as a number (infinite, not a number)
       // is written as the error a spreadsheet would show for it.
       if (!std::isfinite(c.Number)) {
-        AppendCellStart(b, letters, rowText, c, "e");
-        AppendTextValue(b, CellErrorText(errNum));
-        return true;
+        t.Start(cellStart, rowEnd, c, "e");
+        t.TextValue(CellErrorText(errNum));
+        break;
       }
-      AppendCellStart(b, letters, rowText, c, nullptr);
-      b.append(">\r<v>", 5);
-      AppendNumber(b, c.Number);
-      b.append("</v>\r</c>\r", 10);
-      return true;
+      t.Start(cellStart, rowEnd, c, nullptr);
+      t.Put(">\r<v>", 5);
+      t.Number(c.Number);
+      t.Put("</v>\r</c>\r", 10);
+      break;
     case xctString:
-      AppendCellStart(b, letters, rowText, c, "s");
-      b.append(">\r<v>", 5);
-      AppendInt(b, c.SstIndex);
-      b.append("</v>\r</c>\r", 10);
-      return true;
+      t.Start(cellStart, rowEnd, c, "s");
+      t.Put(">\r<v>", 5);
+      t.Int(c.SstIndex);
+      t.Put("</v>\r</c>\r", 10);
+      break;
     case xctBoolean:
-      AppendCellStart(b, letters, rowText, c, "b");
-      AppendTextValue(b, c.Boolean ? "1" : "0");
-      return true;
+      t.Start(cellStart, rowEnd, c, "b");
+      t.TextValue(c.Boolean ? "1" : "0");
+      break;
     case xctError:
-      AppendCellStart(b, letters, rowText, c, "e");
-      AppendTextValue(b, CellErrorText(c.Error));
-      return true;
+      t.Start(cellStart, rowEnd, c, "e");
+      t.TextValue(CellErrorText(c.Error));
+      break;
     default: return false;
   }
+  t.AppendTo(b);
+  return true;
 }
 
 void WriteFormulaCell(TXmlWriter& w, const std::string& ref, const TCellValue& c, const TBookSheetData& sheet) {
@@ -157,8 +183,8 @@ void WriteFormulaCell(TXmlWriter& w, const std::string& ref, const TCellValue& c
 void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet) {
   w.Start("sheetData");
   std::vector<TCellValue> cells;
-  std::vector<std::string> letters;  // column letters, computed once per column
-  std::string rowText;
+  std::vector<std::string> cellStarts;  // "<c r=\"" and the column letters, once per column
+  std::string rowEnd;                   // the row number and "\" "
   sheet.Cells.ForEachRow([&](int row, const TXLSCellStore::TRow& r) {
     AppendRowTag(w.Buffer(), row, r.Rec, r.Bytes.empty());
     if (r.Bytes.empty()) {
@@ -166,13 +192,16 @@ void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet) {
       return;
     }
     TXLSCellStore::DecodeRow(r, cells);
-    rowText.clear();
-    AppendInt(rowText, static_cast<long long>(row) + 1);
+    rowEnd.clear();
+    AppendInt(rowEnd, static_cast<long long>(row) + 1);
+    rowEnd.append("\" ", 2);
     for (const auto& c : cells) {
-      if (static_cast<std::size_t>(c.Col) >= letters.size()) letters.resize(static_cast<std::size_t>(c.Col) + 1);
-      std::string& l = letters[static_cast<std::size_t>(c.Col)];
-      if (l.empty()) l = ColumnLetters(c.Col);
-      if (!AppendPlainCell(w.Buffer(), l, rowText, c)) WriteFormulaCell(w, l + rowText, c, sheet);
+      const auto col = static_cast<std::size_t>(c.Col);
+      if (col >= cellStarts.size()) cellStarts.resize(col + 1);
+      std::string& start = cellStarts[col];
+      if (start.empty()) start = "<c r=\"" + ColumnLetters(c.Col);
+      if (!AppendPlainCell(w.Buffer(), start, rowEnd, c))
+        WriteFormulaCell(w, start.substr(6) + rowEnd.substr(0, rowEnd.size() - 2), c, sheet);
     }
     w.Buffer().append("</row>\r", 7);
     w.Commit();
