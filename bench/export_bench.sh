@@ -6,6 +6,9 @@
 #   bench/export_bench.sh            full size: narrow 1,000,000 rows, wide 200,000 rows
 #   NARROW_ROWS=100000 WIDE_ROWS=20000 bench/export_bench.sh     a smaller run
 #
+# Then narrow->xls at a quarter, half and all of NARROW_ROWS, for the peak
+# against the number of spill-over sheets (SPILL=0 skips it).
+#
 # Environment: QUORVANE_BIN (default build-f/quorvane, a Release build),
 # BENCH_DIR (work folder, default a new /tmp/qv-bench.* folder; inputs and
 # outputs go there, never into the repository), REFS=0 skips the Python
@@ -118,3 +121,24 @@ open(sys.argv[2], "wb").write(z.read("xl/worksheets/sheet1.xml"))' "$WORK/out/$t
   fi
   awk -v k="$O_KB" -v b="$bytes" 'BEGIN {printf "|               | peak / input size          |          |          | %9.2fx |                 |\n", k * 1024 / b}'
 done
+
+# XLS spill-over: once a 65,536-row sheet is complete it leaves memory, so the
+# peak should stay flat as the row count (and the sheet count) grows. SPILL=0 skips.
+if [ "${SPILL:-1}" = 1 ]; then
+  echo
+  echo "| narrow->xls rows | sheets | wall s | CPU s | peak MiB | input MiB |"
+  echo "|------------------|--------|--------|-------|----------|-----------|"
+  for rows in $((NARROW_ROWS / 4)) $((NARROW_ROWS / 2)) "$NARROW_ROWS"; do
+    dir="$WORK/spill-$rows"
+    mkdir -p "$dir"
+    [ -f "$dir/NARROW.DBF" ] || "$PY" "$ROOT/bench/gen_dbf.py" narrow "$dir" "$rows" > /dev/null
+    dest="$WORK/out/spill-$rows.xls"
+    rm -f "$dest"
+    s=$(session NARROW "$dest" 65536)
+    sed -i "s#^Database=.*#Database=$dir#" "$s"
+    measure "$BIN" "session=$s" "logfile=$WORK/out/spill-$rows.log"
+    printf '| %16s | %6s | %6s | %5s | %8.1f | %9.1f |\n' "$rows" $(( (rows + 65534) / 65535 )) "$T_WALL" "$T_CPU" \
+      "$(awk -v k="$T_KB" 'BEGIN {print k / 1024}')" "$(awk -v b="$(size_of "$dir/NARROW.DBF")" 'BEGIN {print b / 1048576}')"
+    rm -f "$dest"
+  done
+fi
