@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../TestHome.h"
+#include "XlsTestUtil.h"
 #include "workbook/CompoundFile.h"
 #include "workbook/CompoundFileReader.h"
 #include "workbook/CompoundFileWriter.h"
@@ -18,6 +19,7 @@ using qv::TByteBuffer;
 using qv::TCompoundFile;
 using qv::TCompoundStorage;
 using qv::TCompoundStream;
+using qv::test::Pattern;
 
 namespace {
 
@@ -75,16 +77,6 @@ std::string Listing(const TCompoundStorage& root) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   return text;
-}
-
-TByteBuffer Pattern(std::size_t n, unsigned seed) {
-  TByteBuffer d(n);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : d) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
-  return d;
 }
 
 bool HavePython() { return std::filesystem::exists(kPython); }

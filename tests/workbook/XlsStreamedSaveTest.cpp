@@ -19,17 +19,9 @@
 namespace qv {
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new test::TXlsHooks);
+using test::Pattern;
 
-TByteBuffer Pattern(std::size_t n, unsigned seed) {
-  TByteBuffer b(n);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : b) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new test::TXlsHooks);
 
 TByteBuffer FileBytes(const std::string& file) {
   const std::string s = test::ReadWhole(file);

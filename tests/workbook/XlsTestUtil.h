@@ -3,6 +3,7 @@
 // python3-xlrd / python3-olefile run over a file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ inline std::vector<TBiffRecord> XlsRecords(const std::string& file) {
 }
 
 inline std::string HexOf(const TByteBuffer& b) { return BytesToHex(b.data(), b.size()); }
+
+// n bytes of a fixed pseudo-random pattern: the same seed gives the same bytes.
+inline TByteBuffer Pattern(std::size_t n, unsigned seed) {
+  TByteBuffer b(n);
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : b) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<std::uint8_t>(x >> 16);
+  }
+  return b;
+}
 
 // One line per sheet "S<TAB>name<TAB>visibility" and per non-empty cell
 // "sheet<TAB>row,col<TAB>ctype<TAB>repr(value)"; xlrd's view of the file.
