@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/DateFormatDetector.h"
-#include "convert/DateFormatParser.h"
+#include "formats/DateFormatDetector.h"
+#include "formats/DateFormatParser.h"
 
 namespace {
 

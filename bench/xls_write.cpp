@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "workbook/XLSBook.h"
-#include "workbook/XLSReadXLS.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSReadXLS.h"
 
 namespace {
 

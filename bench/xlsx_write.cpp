@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace qvfuzz {
 

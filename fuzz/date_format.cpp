@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/DBFDateFormatParser.h"
-#include "convert/DateFormatDetector.h"
-#include "convert/DateFormatParser.h"
+#include "formats/DBFDateFormatParser.h"
+#include "formats/DateFormatDetector.h"
+#include "formats/DateFormatParser.h"
 #include "platform/DateTime.h"
 #include "FuzzSupport.h"
 #include "platform/Exception.h"

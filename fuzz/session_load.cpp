@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/GlobalStore.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/GlobalStore.h"
+#include "formats/ConvertFormatClasses.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBLogon.h"

@@ -8,9 +8,9 @@
 
 #include "FuzzSupport.h"
 #include "platform/Exception.h"
-#include "workbook/CompoundFileReader.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSReadXLS.h"
+#include "workbook/cfb/CompoundFileReader.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSReadXLS.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "FuzzSupport.h"
 #include "platform/Exception.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSReadXLSX.h"
-#include "workbook/ZipReader.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/xlsx/XLSReadXLSX.h"
+#include "workbook/zip/ZipReader.h"
 
 namespace {
 

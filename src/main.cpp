@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "platform/Params.h"
 
 int main(int argc, char** argv) {

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "platform/TextUtil.h"
-#include "workbook/BiffDump.h"
-#include "workbook/BookDump.h"
-#include "workbook/XLSReadXLS.h"
+#include "workbook/biff/BiffDump.h"
+#include "workbook/model/BookDump.h"
+#include "workbook/biff/XLSReadXLS.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "platform/Exception.h"
-#include "workbook/BiffDump.h"
+#include "workbook/biff/BiffDump.h"
 
 int main(int argc, char** argv) {
   qv::TBiffDumpOptions options;

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "app/BatchFile.h"
 #include "app/CmdLineProcessor.h"
-#include "app/GlobalStore.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/GlobalStore.h"
+#include "formats/ConvertFormatClasses.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "convert/Outputer.h"
 #include "dbaccess/DAConnection.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

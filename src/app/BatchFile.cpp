@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/LogonOption.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"

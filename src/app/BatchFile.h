@@ -4,7 +4,7 @@
 // "logfile".
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/GlobalStore.h"
+#include "base/GlobalStore.h"
 #include "convert/Outputer.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBLogon.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppSettings.h"
-#include "app/Log.h"
+#include "base/AppSettings.h"
+#include "base/Log.h"
 #include "dbaccess/DataReader.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "convert/TxtWriter.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

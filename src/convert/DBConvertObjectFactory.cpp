@@ -1,7 +1,7 @@
 #include "convert/DBConvertObjectFactory.h"
 
-#include "app/AppSettings.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/AppSettings.h"
+#include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBReader.h"
 #include "platform/Exception.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
-#include "convert/DateFormatParser.h"
+#include "base/RttiUtil.h"
+#include "formats/DateFormatParser.h"
 
 namespace qv {
 

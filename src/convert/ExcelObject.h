@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "workbook/XLSBook.h"
+#include "base/RttiUtil.h"
+#include "workbook/model/XLSBook.h"
 
 namespace qv {
 

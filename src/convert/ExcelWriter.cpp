@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Exception.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace qv {
 

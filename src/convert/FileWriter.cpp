@@ -7,7 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/TableStruct.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 #include "convert/Outputer.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "convert/ConvertStatus.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "dbaccess/DBAccessClassInit.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "dbaccess/DBFTableCreator.h"

@@ -1,6 +1,6 @@
 #include "dbaccess/DBDictionary.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAMetaData.h"
 #include "dbaccess/DAQuery.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "convert/HashedNameValueList.h"
+#include "base/RttiUtil.h"
+#include "base/HashedNameValueList.h"
 
 namespace qv {
 

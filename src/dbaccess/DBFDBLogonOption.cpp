@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/MyIniFile.h"
+#include "base/MyIniFile.h"
 #include "dbaccess/DAConnection.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"

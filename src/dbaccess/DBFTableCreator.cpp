@@ -1,6 +1,6 @@
 #include "dbaccess/DBFTableCreator.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBHelper.h"
 #include "dbaccess/SqlExecutor.h"

@@ -1,6 +1,6 @@
 #include "dbaccess/DBLogon.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAQuery.h"
 #include "dbaccess/DBHelper.h"

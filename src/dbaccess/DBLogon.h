@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "dbaccess/DBLogonForm.h"
 #include "dbaccess/LogonOption.h"
 #include "dbaccess/SSHConnection.h"

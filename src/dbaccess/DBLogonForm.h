@@ -2,7 +2,7 @@
 // What the logon object needs from a logon dialog. The window subsystem
 // registers the dialog of each database type ("U" + type + "LogonForm"); its
 // logic without the window is in LogonHistory.h.
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "dbaccess/DBObjectFactory.h"
 
-#include "convert/ConvertFormatClasses.h"
+#include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBLogon.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppSettings.h"
-#include "app/GlobalStore.h"
-#include "app/Log.h"
+#include "base/AppSettings.h"
+#include "base/GlobalStore.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAQuery.h"
 #include "dbaccess/DAScript.h"

@@ -1,7 +1,7 @@
 #include "dbaccess/LogonOption.h"
 
-#include "app/AppSettings.h"
-#include "app/MyIniFile.h"
+#include "base/AppSettings.h"
+#include "base/MyIniFile.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/LogonHistory.h"
 #include "dbaccess/PasswordCipher.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "platform/Exception.h"
 
 namespace qv {

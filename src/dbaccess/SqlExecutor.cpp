@@ -1,6 +1,6 @@
 #include "dbaccess/SqlExecutor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAScript.h"
 #include "platform/Exception.h"

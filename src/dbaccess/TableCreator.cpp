@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "app/AppSettings.h"
-#include "app/Log.h"
+#include "base/AppSettings.h"
+#include "base/Log.h"
 #include "dbaccess/DBHelper.h"
 #include "dbaccess/SqlExecutor.h"
 #include "platform/Exception.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "dbaccess/DBDictionary.h"
 
 namespace qv {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/Log.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/Log.h"
+#include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAQuery.h"
 #include "dbaccess/DBDictionary.h"

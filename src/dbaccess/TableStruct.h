@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "convert/DateFormatParser.h"
-#include "convert/HashedNameValueList.h"
+#include "base/RttiUtil.h"
+#include "formats/DateFormatParser.h"
+#include "base/HashedNameValueList.h"
 #include "platform/DataAccess.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbf/DBFNames.h"
 #include "dbf/DBFStatement.h"
 #include "dbf/DBFDialects.h"

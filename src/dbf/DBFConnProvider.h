@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "dbf/DBFDBase.h"
 #include "dbf/DBFDatabase.h"
 #include "dbf/DBFVirtualConnection.h"

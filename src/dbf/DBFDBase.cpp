@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbf/DBFMemoFile.h"
 #include "dbf/IndexFile.h"
 #include "dbf/MdxFile.h"

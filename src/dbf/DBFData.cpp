@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbf/DBFNames.h"
 #include "dbf/DBFStatement.h"
 #include "dbf/IndexFile.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbf/DBFCodePage.h"
 #include "dbf/DBFDBase.h"
 #include "dbf/DBFMemoFile.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/Log.h"
-#include "convert/DateFormatMatcher.h"
+#include "base/Log.h"
+#include "formats/DateFormatMatcher.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
 #include "session/DestOptions.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "convert/DateFormatParser.h"
+#include "base/RttiUtil.h"
+#include "formats/DateFormatParser.h"
 
 namespace qv {
 

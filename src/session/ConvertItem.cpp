@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "convert/DataWriter.h"
 #include "platform/Exception.h"
 #include "session/ConvertMiscOptions.h"

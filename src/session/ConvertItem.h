@@ -4,7 +4,7 @@
 // file creator (and the row-range wrapper) belong to the item.
 #include <memory>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "convert/BadFileCreator.h"
 #include "convert/FilterDataReader.h"
 

@@ -1,8 +1,8 @@
 #include "session/ConvertSession.h"
 
-#include "app/GlobalStore.h"
-#include "app/Log.h"
-#include "app/MyIniFile.h"
+#include "base/GlobalStore.h"
+#include "base/Log.h"
+#include "base/MyIniFile.h"
 #include "platform/TextUtil.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"

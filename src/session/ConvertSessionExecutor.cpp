@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppSettings.h"
-#include "app/Log.h"
+#include "base/AppSettings.h"
+#include "base/Log.h"
 #include "convert/Outputer.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"

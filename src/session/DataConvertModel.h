@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MyIniFile.h"
-#include "app/RttiUtil.h"
+#include "base/MyIniFile.h"
+#include "base/RttiUtil.h"
 
 namespace qv {
 

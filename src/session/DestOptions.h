@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/DataWriter.h"
-#include "convert/DateFormatMatcher.h"
+#include "formats/DateFormatMatcher.h"
 #include "session/DataConvertModel.h"
 
 namespace qv {

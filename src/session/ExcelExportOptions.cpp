@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "convert/ExcelWriter.h"
 #include "platform/Exception.h"
 #include "session/DestOptions.h"

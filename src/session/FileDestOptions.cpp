@@ -1,7 +1,7 @@
 #include "session/FileDestOptions.h"
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "convert/BadFileCreator.h"
 #include "convert/DataWriter.h"
 #include "dbaccess/DataReader.h"

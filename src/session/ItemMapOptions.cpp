@@ -1,6 +1,6 @@
 #include "session/ItemMapOptions.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/TextUtil.h"
 #include "session/DestOptions.h"
 #include "session/DestSetOptions.h"

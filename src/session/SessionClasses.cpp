@@ -1,6 +1,6 @@
 #include "session/SessionClasses.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/ColumnMapController.h"
 #include "session/ConvertItem.h"
 #include "session/ConvertSession.h"

@@ -1,6 +1,6 @@
 #include "session/SessionModelClasses.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertTypeOptions.h"

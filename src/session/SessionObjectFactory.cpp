@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/TextUtil.h"
 #include "session/ColumnMapController.h"
 #include "session/ConvertMiscOptions.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/SessionFileSetting.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/DateFormatParser.h"
+#include "formats/DateFormatParser.h"
 #include "convert/FilterDataReader.h"
 #include "dbaccess/DataReader.h"
 #include "dbaccess/TableStruct.h"

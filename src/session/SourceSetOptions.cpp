@@ -1,6 +1,6 @@
 #include "session/SourceSetOptions.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Exception.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "session/TableSourceOptions.h"
 
-#include "app/GlobalStore.h"
-#include "app/Log.h"
+#include "base/GlobalStore.h"
+#include "base/Log.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"

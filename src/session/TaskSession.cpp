@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "platform/MruList.h"
 #include "session/SessionFileSetting.h"
 

@@ -8,7 +8,7 @@
 #include "../TestHome.h"
 #include "../dbaccess/DbfFixture.h"
 #include "MemoryReader.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "convert/BadFileCreator.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBAccessClassInit.h"

@@ -11,7 +11,7 @@
 #include "convert/ExcelObject.h"
 #include "convert/ExcelWriter.h"
 #include "platform/RegionalSettings.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "../TestHome.h"
 #include "DbfFixture.h"
-#include "convert/ConvertFormatClasses.h"
+#include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBDictionary.h"

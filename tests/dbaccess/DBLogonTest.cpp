@@ -4,8 +4,8 @@
 
 #include "../TestHome.h"
 #include "DbfFixture.h"
-#include "app/AppSettings.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/AppSettings.h"
+#include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBDictionary.h"

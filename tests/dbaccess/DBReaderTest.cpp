@@ -7,8 +7,8 @@
 
 #include "../TestHome.h"
 #include "DbfFixture.h"
-#include "app/GlobalStore.h"
-#include "app/Log.h"
+#include "base/GlobalStore.h"
+#include "base/Log.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAQuery.h"
 #include "dbaccess/DBAccessClassInit.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../TestHome.h"
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "dbaccess/LogonHistory.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DBFTestUtil.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "dbf/DBFDialects.h"
 
 using namespace qv;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateTime.h"
-#include "../convert/FormatTestSupport.h"
+#include "../formats/FormatTestSupport.h"
 
 using namespace qv;
 using qv::test::Stamp;

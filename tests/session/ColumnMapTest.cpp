@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "convert/DateFormatMatcher.h"
-#include "convert/DateFormatParser.h"
+#include "formats/DateFormatMatcher.h"
+#include "formats/DateFormatParser.h"
 #include "platform/RegionalSettings.h"
 #include "session/ColumnMapController.h"
 

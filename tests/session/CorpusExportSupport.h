@@ -24,7 +24,7 @@
 #include "dbf/DBFValue.h"
 #include "platform/CodePage.h"
 #include "platform/TextUtil.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace qvtest::corpus {
 

@@ -25,7 +25,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
 #include "session/ConvertSessionExecutor.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace {
 

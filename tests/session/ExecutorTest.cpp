@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "SessionTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "convert/ExcelWriter.h"
 #include "convert/Outputer.h"
 #include "session/ConvertSessionExecutor.h"
 #include "session/FileDestOptions.h"
 #include "session/GridDataConverter.h"
 #include "session/SourceOptions.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "session/DestSetContainOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/FileDestOptions.h"

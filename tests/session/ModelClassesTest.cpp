@@ -1,7 +1,7 @@
 // The session's option classes are created by name through the class registry.
 #include <gtest/gtest.h>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "session/DestSetContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/SessionModelClasses.h"

@@ -9,9 +9,9 @@
 
 #include "../TestHome.h"
 #include "../dbaccess/DbfFixture.h"
-#include "app/GlobalStore.h"
-#include "app/MyIniFile.h"
-#include "convert/ConvertFormatClasses.h"
+#include "base/GlobalStore.h"
+#include "base/MyIniFile.h"
+#include "formats/ConvertFormatClasses.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBAccessClassInit.h"
 #include "dbaccess/DBLogon.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "workbook/BiffCells.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/BiffRecords.h"
+#include "workbook/biff/BiffCells.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/biff/BiffRecords.h"
 
 using qv::TByteBuffer;
 

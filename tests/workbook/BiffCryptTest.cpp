@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "../TestHome.h"
-#include "workbook/BiffCells.h"
-#include "workbook/BiffCrypt.h"
-#include "workbook/BiffDump.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
-#include "workbook/BiffString.h"
-#include "workbook/CompoundFile.h"
+#include "workbook/biff/BiffCells.h"
+#include "workbook/biff/BiffCrypt.h"
+#include "workbook/biff/BiffDump.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
+#include "workbook/biff/BiffString.h"
+#include "workbook/cfb/CompoundFile.h"
 
 namespace fs = std::filesystem;
 using qv::TByteBuffer;

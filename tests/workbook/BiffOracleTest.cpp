@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "../TestHome.h"
-#include "workbook/BiffCells.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
-#include "workbook/BiffStream.h"
-#include "workbook/BiffString.h"
-#include "workbook/CompoundFile.h"
+#include "workbook/biff/BiffCells.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
+#include "workbook/biff/BiffStream.h"
+#include "workbook/biff/BiffString.h"
+#include "workbook/cfb/CompoundFile.h"
 
 using qv::TByteBuffer;
 

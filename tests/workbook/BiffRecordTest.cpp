@@ -6,13 +6,13 @@
 #include <sstream>
 
 #include "../TestHome.h"
-#include "workbook/BiffDump.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
-#include "workbook/BiffStream.h"
-#include "workbook/BiffString.h"
-#include "workbook/CompoundFile.h"
+#include "workbook/biff/BiffDump.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
+#include "workbook/biff/BiffStream.h"
+#include "workbook/biff/BiffString.h"
+#include "workbook/cfb/CompoundFile.h"
 
 using qv::TByteBuffer;
 

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "../TestHome.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
 
 using qv::TBiffSstSlot;
 using qv::TBiffString;

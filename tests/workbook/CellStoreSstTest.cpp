@@ -10,8 +10,8 @@
 #include <set>
 
 #include "platform/Exception.h"
-#include "workbook/BookSST.h"
-#include "workbook/XLSCellStore.h"
+#include "workbook/model/BookSST.h"
+#include "workbook/model/XLSCellStore.h"
 
 namespace qv {
 namespace {

@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "../TestHome.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
-#include "workbook/CompoundFile.h"
-#include "workbook/CompoundFileReader.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
+#include "workbook/cfb/CompoundFile.h"
+#include "workbook/cfb/CompoundFileReader.h"
 
 namespace fs = std::filesystem;
 

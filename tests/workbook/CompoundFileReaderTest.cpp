@@ -6,8 +6,8 @@
 #include <functional>
 #include <random>
 
-#include "workbook/CompoundFile.h"
-#include "workbook/CompoundFileReader.h"
+#include "workbook/cfb/CompoundFile.h"
+#include "workbook/cfb/CompoundFileReader.h"
 
 using qv::TByteBuffer;
 

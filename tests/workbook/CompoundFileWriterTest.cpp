@@ -11,9 +11,9 @@
 
 #include "../TestHome.h"
 #include "XlsTestUtil.h"
-#include "workbook/CompoundFile.h"
-#include "workbook/CompoundFileReader.h"
-#include "workbook/CompoundFileWriter.h"
+#include "workbook/cfb/CompoundFile.h"
+#include "workbook/cfb/CompoundFileReader.h"
+#include "workbook/cfb/CompoundFileWriter.h"
 
 using qv::TByteBuffer;
 using qv::TCompoundFile;

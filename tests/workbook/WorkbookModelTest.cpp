@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/RegionalSettings.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 
 namespace qv {
 namespace {

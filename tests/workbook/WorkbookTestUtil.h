@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/ZipReader.h"
+#include "workbook/zip/ZipReader.h"
 
 namespace qv::test {
 

@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "XlsTestUtil.h"
-#include "workbook/BookDump.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSWriteXLS.h"
+#include "workbook/model/BookDump.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSWriteXLS.h"
 
 namespace qv {
 namespace {

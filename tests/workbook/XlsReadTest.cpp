@@ -7,13 +7,13 @@
 #include <random>
 
 #include "XlsTestUtil.h"
-#include "workbook/BiffCrypt.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/BiffSst.h"
-#include "workbook/BiffStream.h"
-#include "workbook/BiffString.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSWriteXLS.h"
+#include "workbook/biff/BiffCrypt.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/biff/BiffSst.h"
+#include "workbook/biff/BiffStream.h"
+#include "workbook/biff/BiffString.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSWriteXLS.h"
 
 namespace qv {
 namespace {

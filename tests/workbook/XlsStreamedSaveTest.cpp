@@ -10,11 +10,11 @@
 #include <filesystem>
 
 #include "XlsTestUtil.h"
-#include "workbook/CompoundFileReader.h"
-#include "workbook/CompoundFileStreamOut.h"
-#include "workbook/CompoundFileWriter.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSWriteXLS.h"
+#include "workbook/cfb/CompoundFileReader.h"
+#include "workbook/cfb/CompoundFileStreamOut.h"
+#include "workbook/cfb/CompoundFileWriter.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSWriteXLS.h"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "WorkbookTestUtil.h"
-#include "workbook/BiffRecordReader.h"
-#include "workbook/CompoundFile.h"
-#include "workbook/XLSReadXLS.h"
+#include "workbook/biff/BiffRecordReader.h"
+#include "workbook/cfb/CompoundFile.h"
+#include "workbook/biff/XLSReadXLS.h"
 
 namespace qv::test {
 

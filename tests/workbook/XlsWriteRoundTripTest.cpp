@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "XlsTestUtil.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/XLSBook.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/model/XLSBook.h"
 
 namespace qv {
 namespace {

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "XlsTestUtil.h"
-#include "workbook/BiffCells.h"
-#include "workbook/BiffRecords.h"
-#include "workbook/XLSBook.h"
-#include "workbook/XLSWriteXLS.h"
+#include "workbook/biff/BiffCells.h"
+#include "workbook/biff/BiffRecords.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/biff/XLSWriteXLS.h"
 
 namespace qv {
 namespace {

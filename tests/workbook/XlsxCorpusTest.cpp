@@ -21,8 +21,8 @@
 #include <set>
 
 #include "platform/TextUtil.h"
-#include "workbook/BookDump.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/BookDump.h"
+#include "workbook/model/XLSBook.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "workbook/BookDump.h"
-#include "workbook/XLSBook.h"
-#include "workbook/ZipWriter.h"
+#include "workbook/model/BookDump.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/zip/ZipWriter.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/TextUtil.h"
-#include "workbook/XLSBook.h"
+#include "workbook/model/XLSBook.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "workbook/XLSBook.h"
-#include "workbook/XlsxPartWriters.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/xlsx/XlsxPartWriters.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

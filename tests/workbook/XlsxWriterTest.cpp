@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "platform/RegionalSettings.h"
-#include "workbook/XLSBook.h"
-#include "workbook/ZipWriter.h"
+#include "workbook/model/XLSBook.h"
+#include "workbook/zip/ZipWriter.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {

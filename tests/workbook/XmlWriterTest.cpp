@@ -1,7 +1,7 @@
 // The serializer's fixed formatting, byte for byte.
 #include <gtest/gtest.h>
 
-#include "workbook/XmlWriter.h"
+#include "workbook/xml/XmlWriter.h"
 
 namespace qv {
 namespace {

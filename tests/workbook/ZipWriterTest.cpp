@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "workbook/ZipDeflater.h"
-#include "workbook/ZipReader.h"
-#include "workbook/ZipWriter.h"
+#include "workbook/zip/ZipDeflater.h"
+#include "workbook/zip/ZipReader.h"
+#include "workbook/zip/ZipWriter.h"
 #include "WorkbookTestUtil.h"
 
 namespace qv {
