@@ -562,7 +562,7 @@ std::vector<std::string> SplitParameters(const std::string& text) {
 std::string ShellQuote(const std::string& word) {
   bool plain = !word.empty();
   for (unsigned char c : word)
-    if (!(std::isalnum(c) || std::string("_-./:=,+@").find(static_cast<char>(c)) != std::string::npos)) plain = false;
+    if (!(std::isalnum(c) || std::string("_-./:,+@").find(static_cast<char>(c)) != std::string::npos)) plain = false;
   if (plain) return word;
   std::string out = "'";
   for (char c : word) {
