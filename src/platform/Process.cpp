@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,8 +76,15 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
   return env;
 }
 
-// Child side: no other descriptor of ours reaches the program.
-void CloseOthersOnExec() { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+// Child side: no other descriptor of ours reaches the program, and it starts
+// with the signal mask and SIGPIPE of a fresh process (exec keeps both).
+void PrepareChild() {
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+}
 
 [[noreturn]] void ExecOrReport(const char* program, char* const* argv, char* const* envp, int errorFd) {
   ::execve(program, argv, envp);
@@ -129,7 +137,7 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
       (void)ignored;
       ::_exit(127);
     }
-    CloseOthersOnExec();
+    PrepareChild();
     ExecOrReport(program.c_str(), args.data(), envp.data(), start.Write);
   }
   out.CloseWrite();
@@ -193,7 +201,7 @@ void StartDetached(const std::vector<std::string>& argv, const std::string& work
       (void)ignored;
       ::_exit(127);
     }
-    CloseOthersOnExec();
+    PrepareChild();
     ExecOrReport(program.c_str(), args.data(), environ, start.Write);
   }
   start.CloseWrite();
