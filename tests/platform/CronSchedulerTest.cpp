@@ -9,6 +9,7 @@
 
 #include "../TestHome.h"
 #include "PrivateCrontab.h"
+#include "TaskTestUtil.h"
 #include "platform/CronTable.h"
 #include "platform/CronTaskScheduler.h"
 #include "platform/DateTime.h"
@@ -20,22 +21,11 @@ namespace fs = std::filesystem;
 using qv::TTaskStatus;
 using qv::TTaskTrigger;
 using qv::TTriggerKind;
+using qvtest::At;
+using qvtest::Trigger;
 using qvtest::ReadAll;
 using qvtest::TempDir;
 using qvtest::WriteAll;
-
-qv::TDateTime At(int y, int m, int d, int h = 0, int mi = 0) { return qv::EncodeDateTime(y, m, d, h, mi, 0, 0); }
-
-TTaskTrigger Trigger(TTriggerKind kind, qv::TDateTime begin, int interval = 1, std::uint32_t weekDays = 0,
-                     std::uint32_t days = 0, std::uint32_t months = 0, int week = 1) {
-  TTaskTrigger t = qv::MakeTrigger(kind, begin);
-  t.Interval = interval;
-  t.WeekDays = weekDays;
-  t.Days = days;
-  t.Months = months;
-  t.WeekNumber = week;
-  return t;
-}
 
 std::string Text(qv::TDateTime v) { return v == 0 ? "Never" : qv::FormatIsoDateTime(v); }
 

@@ -6,6 +6,7 @@
 
 #include "../TestHome.h"
 #include "PrivateCrontab.h"
+#include "TaskTestUtil.h"
 #include "platform/CronTable.h"
 #include "platform/DateTime.h"
 
@@ -13,25 +14,11 @@ namespace {
 
 using qv::TTaskTrigger;
 using qv::TTriggerKind;
+using qvtest::At;
+using qvtest::Trigger;
 using qvtest::TempDir;
 
 constexpr const char* kPython = "/usr/bin/python3";
-
-qv::TDateTime At(int y, int m, int d, int h = 0, int mi = 0) { return qv::EncodeDateTime(y, m, d, h, mi, 0, 0); }
-
-TTaskTrigger Trigger(TTriggerKind kind, qv::TDateTime begin, int interval = 1, std::uint32_t weekDays = 0,
-                     std::uint32_t days = 0, std::uint32_t months = 0, int week = 1) {
-  TTaskTrigger t;
-  t.Kind = kind;
-  t.BeginDate = static_cast<double>(static_cast<long long>(begin));
-  t.StartTime = begin - t.BeginDate;
-  t.Interval = interval;
-  t.WeekDays = weekDays;
-  t.Days = days;
-  t.Months = months;
-  t.WeekNumber = week;
-  return t;
-}
 
 std::string ShellWord(const std::string& s) {
   std::string out = "'";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TaskTestUtil.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TaskTrigger.h"
@@ -8,22 +9,8 @@ namespace {
 
 using qv::TTaskTrigger;
 using qv::TTriggerKind;
-
-qv::TDateTime At(int y, int m, int d, int h = 0, int mi = 0) { return qv::EncodeDateTime(y, m, d, h, mi, 0, 0); }
-
-TTaskTrigger Trigger(TTriggerKind kind, qv::TDateTime begin, int interval = 1, std::uint32_t weekDays = 0,
-                     std::uint32_t days = 0, std::uint32_t months = 0, int week = 1) {
-  TTaskTrigger t;
-  t.Kind = kind;
-  t.BeginDate = static_cast<double>(static_cast<long long>(begin));
-  t.StartTime = begin - t.BeginDate;
-  t.Interval = interval;
-  t.WeekDays = weekDays;
-  t.Days = days;
-  t.Months = months;
-  t.WeekNumber = week;
-  return t;
-}
+using qvtest::At;
+using qvtest::Trigger;
 
 std::string Text(qv::TDateTime v) { return v == 0 ? "never" : qv::FormatIsoDateTime(v); }
 
