@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libisal-dev libpcre2-dev libexpat1-dev nettle-dev
   libgtest-dev libbenchmark-dev
   python3 python3-openpyxl python3-xlrd python3-olefile python3-dbfread python3-dbf
+  cron python3-croniter
   libreoffice-calc-nogui
   clang libclang-rt-14-dev
 )

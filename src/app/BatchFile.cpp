@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Params.h"
+#include "platform/TaskRunRecord.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -77,7 +78,9 @@ void TBatchOptions::CreateBatchFile() {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(exe, ec);
   if (!ec) exe = absolute.string();
-  const std::string line = BatchCommandLine(exe, OptionName.empty() ? "session" : OptionName, SessionFile, LogFile, shell);
+  std::string line = BatchCommandLine(exe, OptionName.empty() ? "session" : OptionName, SessionFile, LogFile, shell);
+  // A scheduled run tells the task scheduler when it started and how it ended.
+  if (shell) line = WrapWithRunRecord(line);
   // A shell reads a CR as part of the last argument, so scripts end in LF.
   const std::string bytes = Utf8ToCodePage(line, SystemAnsiCodePage()) + (shell ? "\n" : "\r\n");
   std::ofstream out(BatchFile, std::ios::binary | std::ios::trunc);
