@@ -359,19 +359,36 @@ TDBFFileClass TDBFDBase::GetFileClass(TDBFFormat format) {
   }
 }
 
-TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TByteSourceOpener& opener) {
-  std::unique_ptr<TByteSource> source;
+namespace {
+
+// The dialect the version byte alone says; it also decides the header layout.
+TDBFFormat VersionByteFormat(std::uint8_t v) {
+  if (v == 0xE5) return dfHiPerSix;
+  if ((v & 0x7F) == 0x75) return dfFoxPro2;
+  if ((v & 0xF0) == 0x30) return dfVisualFoxPro;
+  if ((v & 7) == 4) return dfdBaseVII;
+  if (v & 8) return dfdBaseV;
+  if ((v & 3) == 3) return dfdBaseIII;
+  return dfAuto;
+}
+
+std::unique_ptr<TByteSource> OpenHeaderSource(const std::string& fileName, const TByteSourceOpener& opener) {
   if (opener) {
     try {
-      source = opener(fileName);
+      return opener(fileName);
     } catch (const EInOutError&) {
-      return format;
+      return nullptr;
     }
-  } else {
-    const std::string found = FindFileIgnoreCase(fileName);
-    if (!FileExists(found)) return format;
-    source = OpenFileByteSource(found);
   }
+  const std::string found = FindFileIgnoreCase(fileName);
+  if (!FileExists(found)) return nullptr;
+  return OpenFileByteSource(found);
+}
+
+}  // namespace
+
+TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TByteSourceOpener& opener) {
+  const std::unique_ptr<TByteSource> source = OpenHeaderSource(fileName, opener);
   if (!source) return format;
   std::uint8_t header[32];
   const std::size_t n = source->ReadAt(0, header, sizeof header);
@@ -379,20 +396,7 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
     throw Exception(Fmt("Invalid header size (%d): %s", static_cast<int>(n), fileName.c_str()));
   if (format != dfAuto) return format;
 
-  const std::uint8_t v = header[0];
-  TDBFFormat result = dfAuto;
-  if (v == 0xE5)
-    result = dfHiPerSix;
-  else if ((v & 0x7F) == 0x75)
-    result = dfFoxPro2;
-  else if ((v & 0xF0) == 0x30)
-    result = dfVisualFoxPro;
-  else if ((v & 7) == 4)
-    result = dfdBaseVII;
-  else if (v & 8)
-    result = dfdBaseV;
-  else if ((v & 3) == 3)
-    result = dfdBaseIII;
+  TDBFFormat result = VersionByteFormat(header[0]);
 
   // The field types can only move the dialect up the enumeration.
   const bool db7 = result == dfdBaseVII;
@@ -409,6 +413,8 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
       needed = dfdBaseIII;
     else if (Contains("+@BO", type))
       needed = dfdBaseVII;
+    else if (Contains("FG", type) && result == dfFoxPro2)
+      needed = dfFoxPro2;  // FoxPro 2 has F and G fields itself
     else if (Contains("FGI", type))
       needed = result == dfdBaseVII ? dfdBaseVII : dfVisualFoxPro;
     if (needed > result) result = needed;
