@@ -351,6 +351,13 @@ bool IsMemoFieldLetter(TDBFFormat format, char letter);
 TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format,
                         const TByteSourceOpener& opener = TByteSourceOpener());
 
+// For a table opened in an explicitly chosen format: throws when the header
+// says a dialect the chosen one cannot read (another header layout, or
+// `failure`, the error preparing it gave, when the dialects differ), naming
+// the table, both formats and "DBFFormat=dfAuto". Returns when it fits.
+void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure = "",
+                        const TByteSourceOpener& opener = TByteSourceOpener());
+
 // Detects, creates, prepares and opens a table in one go.
 std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options,
                                         TDBFFormat format = dfAuto,

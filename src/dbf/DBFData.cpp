@@ -20,6 +20,8 @@ namespace qv {
 TDBFData::TDBFData(const std::string& fileName, const TDBFOptions& options, TDBFFormat format)
     : FOptions(options) {
   const TDBFFormat detected = GetDBFFormat(fileName, format);
+  CheckDBFFormatFits(fileName, format);
+  FChosenFormat = format;
   FFile = TDBFDBase::GetFileClass(detected == dfAuto ? dfdBaseIII : detected)();
   FFile->SetOptions(options);
   const auto slash = fileName.find_last_of('/');
@@ -31,7 +33,12 @@ TDBFData::~TDBFData() = default;
 
 void TDBFData::Prepare() {
   if (FPrepared) return;
-  FFile->Prepare();
+  try {
+    FFile->Prepare();
+  } catch (const Exception& e) {
+    CheckDBFFormatFits(FFile->FileName(), FChosenFormat, e.Message());
+    throw;
+  }
   // Key fields come from the production index, which opens with the file.
   const bool openForKeys = !FFile->Active() && (FFile->TableFlags() & 0x01) != 0 && !FFile->GetIndexExt().empty();
   if (openForKeys) FFile->Open(true, FOptions.ConnectMode == cmExclusive);

@@ -423,9 +423,35 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
   return result;
 }
 
+void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure,
+                        const TByteSourceOpener& opener) {
+  if (chosen == dfAuto) return;
+  std::uint8_t version = 0;
+  try {
+    const auto source = OpenHeaderSource(fileName, opener);
+    if (!source || source->ReadAt(0, &version, 1) != 1) return;
+  } catch (const Exception&) {
+    return;  // the reader's own error says what is wrong with the file
+  }
+  const TDBFFormat header = VersionByteFormat(version);
+  // dBase IV is read by the dBase V class; neither is ever detected as IV.
+  if (header == dfAuto || header == chosen || (header == dfdBaseV && chosen == dfdBaseIV)) return;
+  // dBase 7 alone has the 68-byte header and 48-byte descriptors.
+  const bool layoutDiffers = (chosen == dfdBaseVII) != (header == dfdBaseVII);
+  if (!layoutDiffers && failure.empty()) return;
+  std::string name = fileName;
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  throw Exception("The table \"" + name + "\" cannot be read as " + DBFFormatName(chosen) +
+                  ", the DBF format chosen for the database: its header says " + DBFFormatName(header) +
+                  ". Set \"DBFFormat=dfAuto\" to read each table in the format its header says." +
+                  (failure.empty() ? "" : "\r\n" + failure));
+}
+
 std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options, TDBFFormat format,
                                         const TByteSourceOpener& opener) {
   const TDBFFormat detected = GetDBFFormat(fileName, format, opener);
+  CheckDBFFormatFits(fileName, format, "", opener);
   auto table = TDBFDBase::GetFileClass(detected)();
   const std::size_t slash = fileName.find_last_of('/');
   if (slash == std::string::npos)
@@ -434,7 +460,12 @@ std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFO
     table->Create(fileName.substr(0, slash), fileName.substr(slash + 1));
   table->SetOptions(options);
   if (opener) table->SetSourceOpener(opener);
-  table->Prepare();
+  try {
+    table->Prepare();
+  } catch (const Exception& e) {
+    CheckDBFFormatFits(fileName, format, e.Message(), opener);
+    throw;
+  }
   table->Open(true, false);
   return table;
 }
