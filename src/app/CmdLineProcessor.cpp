@@ -76,6 +76,7 @@ std::string CommandLineUsage(const std::string& programName) {
          "  dbf_format=MEMBER  DBF format: dfAuto, dfdBaseIII, dfdBaseIV, dfdBaseV, dfdBaseVII, dfFoxPro2,\n"
          "                     dfVisualFoxPro, dfHiPerSix, dfCodebase, dfClipper\n"
          "  dbf_unicode=BOOL   logon option: True or False\n"
+         "  dbf_codepage=CP    code page of every table's text, e.g. 65001 (UTF-8), 1251; default: as each table says\n"
          "  --help, -h, /?     show this text\n"
          "  --version          show the version\n"
          "\n"

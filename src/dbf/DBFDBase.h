@@ -217,6 +217,8 @@ class TDBFDBase {
 
   // Text in the bytes of the table's code page (or the system ANSI one).
   std::string EncodeText(const std::string& utf8, bool tableText) const;
+  // Encoded text cut to a field's length; a UTF-8 table cuts before a character.
+  std::string FitText(std::string bytes, std::size_t length) const;
 
  protected:
   virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
@@ -315,6 +317,8 @@ class TDBFDBase {
   void WriteMemoValue(int fieldNo, const TDAValue& value);
   void WriteMemoPointer(int fieldNo, std::uint32_t block, std::uint32_t length);
   std::string StemName() const;
+  // The ".cpg" file naming a table's encoding (any case of the name is found when reading).
+  std::string SidecarFileName() const;
   std::string MemoFileName() const;
   std::string IndexFileName() const;
   // Rewrites the table with a new column list, values carried by field name.
@@ -339,6 +343,9 @@ class TDBFDBase {
 
  private:
   void ResolveEncoding();
+  // The code page named by the ".cpg" file beside the table; 0 without one.
+  // An unknown name fails, or gives 0 with IgnoreDataErrors.
+  int SidecarCodePage() const;
 };
 
 // Whether fields of that letter keep their values in the memo file (for

@@ -94,6 +94,8 @@ void TDBFDBase::DecodeText(int fieldNo, TDBFValue& value, bool tableText) const 
   while (e > 0 && IsTrimmed(p[e - 1])) --e;
   value.Kind = vkString;
   TextEncoding(tableText).Decode(p, e, value.Text);
+  // A UTF-8 field cut inside its last character leaves the blank before it.
+  while (!value.Text.empty() && value.Text.back() == ' ') value.Text.pop_back();
 }
 
 void TDBFDBase::DecodeNumber(int fieldNo, TDBFValue& value) {

@@ -55,10 +55,13 @@ void TDBFDBase::DropTable() {
   const std::string memo = MemoFileName();
   const std::string index = IndexFileName();
   const std::string table = FindFileIgnoreCase(FFileName);
+  const std::string sidecar = FindFileIgnoreCase(SidecarFileName());
   Close();
   DeleteFileIfExists(memo);
   if (!index.empty()) DeleteFileIfExists(index);
   DeleteFileIfExists(table);
+  // A table made again under the name must not inherit the old encoding.
+  DeleteFileIfExists(sidecar);
   FPrepared = false;
   TLog::Global().Debug("TDBFDBase.DropTable " + table);
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../TestHome.h"
+#include "../dbf/DBFTestUtil.h"
 #include "app/BatchFile.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "platform/IniFile.h"
@@ -256,6 +257,55 @@ TEST_F(CmdLine, HelpAndVersion) {
   std::string out, err;
   EXPECT_EQ(RunCapture("--version", out, err), 0);
   EXPECT_EQ(out, "quorvane " QUORVANE_VERSION_TEXT "\n");
+}
+
+// A UTF-8 table as GIS tools and spreadsheet programs write it (language
+// driver 0, a ".cpg" file beside it) exported to XLSX and XLS: openpyxl and
+// xlrd read the same texts as dbfread told the encoding.
+TEST_F(CmdLine, Utf8TableWithSidecarExportsItsTexts) {
+  if (!HaveReaders() || std::system((std::string(kPython) + " -c 'import dbfread' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "openpyxl/xlrd/dbfread not installed";
+  const std::vector<std::string> texts = {"Привет, мир", "Καλημέρα κόσμε", "你好，世界", "こんにちは", "🙂 emoji 🎉",
+                                          "plain ASCII"};
+  qvtest::DbfBuilder b;
+  b.Fields = {{"ID", 'N', 3}, {"TEXT", 'C', 40}};
+  for (std::size_t i = 0; i < texts.size(); ++i) b.Records.push_back(b.Record({std::to_string(i + 1), texts[i]}));
+  fs::create_directories(dir.File("utf8"));
+  WriteAll(dir.File("utf8/places.dbf"), b.Build());
+  WriteAll(dir.File("utf8/places.cpg"), "UTF-8\r\n");
+  fs::create_directories(dir.File("plain"));
+  WriteAll(dir.File("plain/places.dbf"), b.Build());  // no sidecar: the logon names the code page
+  for (const char* ext : {"xlsx", "xls"}) {
+    WriteAll(dir.File(std::string("places_") + ext + ".uld"),
+             std::string("[Unload]\nConvertType=TableToExcel\nSourceType=Table\nDestType=Excel\nSourceTable=places\n") +
+                 "DestFile=places." + ext + "\nSheetName=Places\nSaveType=Replace\nReplaceExistFile=-1\n"
+                 "[SourceDB]\nDBType=DBF\nDatabase=utf8\nDBFFormat=dfAuto\n");
+    ASSERT_EQ(Run(std::string("session=places_") + ext + ".uld logfile=" + log), 0) << ReadAll(log);
+  }
+  fs::rename(dir.File("places.xlsx"), dir.File("sidecar.xlsx"));
+  ASSERT_EQ(Run("session=places_xlsx.uld dbf_database=plain dbf_format=dfAuto dbf_codepage=65001 logfile=" + log), 0)
+      << ReadAll(log);
+  const std::string script = dir.File("compare.py");
+  WriteAll(script, R"PY(
+import sys, dbfread, openpyxl, xlrd
+ref = [r['TEXT'] for r in dbfread.DBF(sys.argv[1], encoding='utf-8', char_decode_errors='strict')]
+def xlsx(name):
+    return [r[1] for r in openpyxl.load_workbook(name).active.iter_rows(min_row=2, values_only=True)]
+xls_sheet = xlrd.open_workbook(sys.argv[3]).sheet_by_index(0)
+xls = [xls_sheet.cell_value(r, 1) for r in range(1, xls_sheet.nrows)]
+print(ref == xlsx(sys.argv[2]), ref == xls, ref == xlsx(sys.argv[4]))
+print('\n'.join(ref))
+)PY");
+  const std::string out = dir.File("compare.txt");
+  ASSERT_EQ(std::system((std::string(kPython) + " '" + script + "' '" + dir.File("utf8/places.dbf") + "' '" +
+                         dir.File("sidecar.xlsx") + "' '" + dir.File("places.xls") + "' '" + dir.File("places.xlsx") +
+                         "' > '" + out + "' 2>&1")
+                            .c_str()),
+            0)
+      << ReadAll(out);
+  std::string expected = "True True True\n";
+  for (const auto& t : texts) expected += t + "\n";
+  EXPECT_EQ(ReadAll(out), expected);
 }
 
 TEST(BatchFile, OneLineAndTheLogonInTheSessionFile) {

@@ -112,6 +112,16 @@ TEST_F(DumpTool, CodePageOption) {
   EXPECT_NE(r.Out.find("\"codepage\": 866,"), std::string::npos) << r.Out;
   r = RunTool("--codepage 12345 " + Folder.File("t.dbf"));
   EXPECT_NE(r.Exit, 0);
+  // UTF-8 text in a table whose header names no code page; the field is one
+  // byte short of the emoji, which is left out whole.
+  DbfBuilder b;
+  b.Fields = {{"NAME", 'C', 16}};
+  b.Records = {b.Record({"Привет 🙂"})};
+  WriteFile(Folder.File("u.dbf"), b.Build());
+  r = RunTool("--codepage 65001 " + Folder.File("u.dbf"));
+  EXPECT_EQ(r.Exit, 0) << r.Out;
+  EXPECT_NE(r.Out.find("\"codepage\": 65001,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\n[\"Привет\"]\n"), std::string::npos) << r.Out;
 }
 
 TEST_F(DumpTool, UnreadableFileExitsWithOne) {
