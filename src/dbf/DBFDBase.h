@@ -175,7 +175,11 @@ class TDBFDBase {
   virtual bool EmptyMeansNull(char type, std::uint8_t flags) const;
   virtual bool IsNullFlagsField(int fieldNo) const;
   virtual std::string GetMemoExt() const { return ".DBT"; }
-  virtual std::string GetIndexExt() const { return ""; }
+  virtual std::string GetIndexExt() const { return FCodebaseIndex ? ".CDX" : ""; }
+  // Codebase writes dBase III headers with a ".CDX" production index beside
+  // them; such a table, found by detection, opens that index (see
+  // HasCodebaseIndex).
+  void SetCodebaseIndex(bool on) { FCodebaseIndex = on; }
 
   // --- Writing (DBFWriter.cpp, DBFFieldWriter.cpp, DBFTableActions.cpp) ---
   // Writes a new, empty table file (and its memo file when a column is a memo)
@@ -215,6 +219,9 @@ class TDBFDBase {
   void ClearTransactionData();
   void RollbackTransaction();
 
+  // A text memo's bytes as text: decoded whole with the table's code page,
+  // the one path for SQL, tools and tests.
+  std::string MemoText(const std::string& bytes) const { return TextEncoding(true).Decode(bytes); }
   // Text in the bytes of the table's code page (or the system ANSI one).
   std::string EncodeText(const std::string& utf8, bool tableText) const;
   // Encoded text cut to a field's length; a UTF-8 table cuts before a character.
@@ -224,7 +231,9 @@ class TDBFDBase {
   virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
   // Dialects with a production index open it here (OpenIndexFile); without
   // one no field is a key.
-  virtual void OpenProductionIndex() {}
+  virtual void OpenProductionIndex() {
+    if (FCodebaseIndex) OpenIndexFile(itCDX);
+  }
   // Opens the index file beside the table when bit 0 of the header's flags
   // says there is one, and marks the fields its tags name as key fields.
   void OpenIndexFile(TIndexFileType type);
@@ -296,6 +305,7 @@ class TDBFDBase {
   std::int64_t FSavedPosition = 0;
   std::int64_t FFileSize = 0;
   TByteSourceOpener FOpener;
+  bool FCodebaseIndex = false;
   std::string FScratch;  // reused text buffer
   mutable const TDBFEncoding* FAnsiEncoding = nullptr;
   mutable int FAnsiCodePage = 0;
@@ -364,6 +374,10 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format,
 // the table, both formats and "DBFFormat=dfAuto". Returns when it fits.
 void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure = "",
                         const TByteSourceOpener& opener = TByteSourceOpener());
+
+// A dBase III header flagging a production index, with a ".CDX" and no ".MDX"
+// beside the file: a Codebase table, whose index opens as the FoxPro family's.
+bool HasCodebaseIndex(const std::string& fileName, const TByteSourceOpener& opener = TByteSourceOpener());
 
 // Detects, creates, prepares and opens a table in one go.
 std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options,

@@ -23,6 +23,7 @@ TDBFData::TDBFData(const std::string& fileName, const TDBFOptions& options, TDBF
   CheckDBFFormatFits(fileName, format);
   FChosenFormat = format;
   FFile = TDBFDBase::GetFileClass(detected == dfAuto ? dfdBaseIII : detected)();
+  if (format == dfAuto && detected == dfdBaseIII) FFile->SetCodebaseIndex(HasCodebaseIndex(fileName));
   FFile->SetOptions(options);
   const auto slash = fileName.find_last_of('/');
   FFile->Create(slash == std::string::npos ? "." : fileName.substr(0, slash),
@@ -370,7 +371,7 @@ void TDBFData::ReadSQLValue(int fieldNo, TDAValue& v) {
     case dtMemo:
       // Memo bytes arrive in the table's code page.
       v.kind = K::Text;
-      v.s = FFile->TextEncoding(true).Decode(FValue.Text);
+      v.s = FFile->MemoText(FValue.Text);
       return;
     case dtBlob:
     case dtVarBytes:

@@ -423,6 +423,29 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
   return result;
 }
 
+bool HasCodebaseIndex(const std::string& fileName, const TByteSourceOpener& opener) {
+  std::uint8_t header[32];
+  try {
+    const auto source = OpenHeaderSource(fileName, opener);
+    if (!source || source->ReadAt(0, header, sizeof header) != sizeof header) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  if (VersionByteFormat(header[0]) != dfdBaseIII || (header[28] & 0x01) == 0) return false;
+  const std::size_t dot = fileName.find_last_of('.');
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(0, dot) : fileName;
+  const auto exists = [&](const std::string& name) {
+    try {
+      return OpenHeaderSource(name, opener) != nullptr;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  return exists(stem + ".CDX") && !exists(stem + ".MDX");
+}
+
 void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure,
                         const TByteSourceOpener& opener) {
   if (chosen == dfAuto) return;
@@ -453,6 +476,7 @@ std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFO
   const TDBFFormat detected = GetDBFFormat(fileName, format, opener);
   CheckDBFFormatFits(fileName, format, "", opener);
   auto table = TDBFDBase::GetFileClass(detected)();
+  if (format == dfAuto && detected == dfdBaseIII) table->SetCodebaseIndex(HasCodebaseIndex(fileName, opener));
   const std::size_t slash = fileName.find_last_of('/');
   if (slash == std::string::npos)
     table->Create(".", fileName);

@@ -275,7 +275,7 @@ std::string TDBFDBase::GetFieldAsString(int fieldNo) {
     case vkString:
       return v.Text;
     case vkBlob:
-      return GetFieldType(fieldNo) == 'M' ? TextEncoding(true).Decode(v.Text) : v.Text;
+      return GetFieldType(fieldNo) == 'M' ? MemoText(v.Text) : v.Text;
     case vkBytes:
       return v.Text;
     case vkInteger:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "DBFTestUtil.h"
+#include "platform/CodePage.h"
 
 using namespace qvtest;
 
@@ -122,6 +123,31 @@ TEST_F(DumpTool, CodePageOption) {
   EXPECT_EQ(r.Exit, 0) << r.Out;
   EXPECT_NE(r.Out.find("\"codepage\": 65001,"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("\n[\"Привет\"]\n"), std::string::npos) << r.Out;
+}
+
+// Memo text is decoded with the table's code page, as the SQL path does.
+TEST_F(DumpTool, MemoTextFollowsTheTableCodePage) {
+  const struct {
+    std::uint8_t LangDrv;
+    int CodePage;
+  } cases[] = {{0x65, 866}, {0xC9, 1251}, {0x26, 866}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    DbfBuilder b;
+    b.Version = 0x83;
+    b.LangDrv = c.LangDrv;
+    b.Fields = {{"NAME", 'C', 6}, {"NOTE", 'M', 10}};
+    b.Records = {b.Record({qv::Utf8ToCodePage("Дом", c.CodePage), "         1"})};
+    WriteFile(Folder.File("m.dbf"), b.Build());
+    std::string dbt(512, '\0');
+    dbt[0] = 2;  // next free block
+    dbt += qv::Utf8ToCodePage("Привет, мир", c.CodePage) + "\x1A\x1A";
+    dbt.resize(1024, '\0');
+    WriteFile(Folder.File("m.dbt"), dbt);
+    const RunResult r = RunTool(Folder.File("m.dbf"));
+    EXPECT_EQ(r.Exit, 0) << r.Out;
+    EXPECT_NE(r.Out.find("\n[\"Дом\", \"Привет, мир\"]\n"), std::string::npos) << r.Out;
+  }
 }
 
 TEST_F(DumpTool, UnreadableFileExitsWithOne) {
