@@ -106,7 +106,8 @@ void TDBFDBLogonOption::ApplyToConnection(TDAConnection& connection) const {
   connection.Username = Username;
   connection.Password = Password;
   connection.SetOption("DBFFormat", DBFFormat);
-  connection.SetOption("CodePage", CodePage);
+  // Set only when given: a CodePage the connection already carries stays.
+  if (!CodePage.empty()) connection.SetOption("CodePage", CodePage);
   connection.SetOption("UseUnicode", UseUnicode);
   connection.SetOption("Direct", "True");
   connection.SetOption("IgnoreDataErrors", "True");
