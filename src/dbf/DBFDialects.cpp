@@ -284,6 +284,12 @@ void TDBFVisualFoxPro::GetFieldValue(int fieldNo, TDBFValue& value) {
       value.Float = DoubleFromBits(GetLE64(p));
       return;
     case 'T': {
+      // An empty date-time (zeros, or blanks where a writer filled the record
+      // with them) is no value: NULL, not 1899-12-30.
+      if (len >= 8 && (GetLE64(p) == 0 || GetLE64(p) == 0x2020202020202020ull)) {
+        value.Kind = vkNull;
+        return;
+      }
       const std::int64_t day = static_cast<std::int32_t>(GetLE32(p));
       const std::int64_t ms = RoundToSecondsEven(static_cast<std::int64_t>(GetLE32(p + 4)));
       value.Kind = vkDateTime;

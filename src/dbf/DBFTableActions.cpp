@@ -276,7 +276,7 @@ TDAValue TDBFDBase::FieldAsValue(int fieldNo) {
     case vkBoolean: return TDAValue::Int(v.Bool ? 1 : 0);
     case vkBlob:
       if (GetFieldType(fieldNo) == 'M' && (GetFieldFlags(fieldNo) & 0x04) == 0)
-        return TDAValue::Text(TextEncoding(true).Decode(v.Text));
+        return TDAValue::Text(MemoText(v.Text));
       return v.Text.empty() ? TDAValue::Null() : TDAValue::Blob(v.Text);
     default: return TDAValue::Null();
   }

@@ -86,7 +86,7 @@ TEST_F(DumpTool, PrintsHeaderAndLiveRecords) {
             "\"_NullFlags\", \"type\": \"0\", \"length\": 1, \"decimals\": 0, \"flags\": 5}]}\n"
             "[\"abc\", 12.5, \"2020-01-01\", \"2020-01-01T12:00:00\", true, 12.3456, \"line1\\r\\nend\", "
             "{\"base64\": \"AQL/\"}, \"xy\", {\"base64\": \"AA==\"}]\n"
-            "[\"\\\"q\\\"\", null, null, \"1899-12-30T00:00:00\", false, -0.0005, null, null, \"\", "
+            "[\"\\\"q\\\"\", null, null, null, false, -0.0005, null, null, \"\", "
             "{\"base64\": \"AQ==\"}]\n");
 }
 
