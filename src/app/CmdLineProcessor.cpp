@@ -1,5 +1,7 @@
 #include "app/CmdLineProcessor.h"
 
+#include "app/TerminalProgress.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +63,8 @@ bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || a
 std::string CommandLineUsage(const std::string& programName) {
   const std::string p = programName.empty() ? "quorvane" : programName;
   return "Usage: " + p + " name=value ...   (no parameter: the window)\n"
-         "Exports DBF tables into XLSX and XLS workbooks as saved sessions describe them.\n"
+         "Exports DBF tables into XLSX and XLS workbooks as saved sessions describe them,\n"
+         "or one table or query straight from the parameters.\n"
          "\n"
          "Parameters:\n"
          "  session=FILE       run this session (.uld, .ulq, .uls, .ula); its [SourceDB] section logs on\n"
@@ -76,6 +79,20 @@ std::string CommandLineUsage(const std::string& programName) {
          "  dbf_format=MEMBER  DBF format: dfAuto (each table's own), dfdBaseIII ... dfdBaseVII, dfFoxPro2, ...\n"
          "  dbf_unicode=BOOL   logon option: True or False\n"
          "  dbf_codepage=CP    code page of every table's text, e.g. 65001 (UTF-8), 1251; default: as each table says\n"
+         "\n"
+         "One-line export (with dbf_database=, without session=):\n"
+         "  source_table=NAME  export this table ...\n"
+         "  source_query=SQL   ... or the rows of this select statement (not both)\n"
+         "  dest_file=FILE     the workbook; .xlsx or .xlsm (1048576 rows a sheet) or .xls (65536);\n"
+         "                     an existing workbook keeps its other sheets and a .bak copy\n"
+         "  sheet=NAME         the sheet to write or replace; default Data\n"
+         "  record_limit=N     rows per sheet, header included; the rest continues on NAME_2, ...\n"
+         "  cell_types=MODE    text (default): every value as text; typed: dates, times, logicals\n"
+         "                     and numbers as cells of their kind\n"
+         "  save_session=FILE  also save the session (.uld for a table, .ulq for a query) with its\n"
+         "                     logon, to run later as session=FILE\n"
+         "  On a terminal a progress line (rows, rows/s, time left) is shown on standard error.\n"
+         "\n"
          "  --help, -h, /?     show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -83,6 +100,8 @@ std::string CommandLineUsage(const std::string& programName) {
          "  " + p + " session=examples/customers.uld logfile=run.log\n"
          "  " + p + " session=S.uld workspace=list.txt logfile=run.log\n"
          "  " + p + " sql=script.sql dbf_database=examples/data logfile=run.log\n"
+         "  " + p + " dbf_database=examples/data source_table=customers dest_file=out/customers.xlsx\n"
+         "  " + p + " dbf_database=examples/data source_query=\"select * from products\" dest_file=p.xls\n"
          "\n"
          "Log lines go to the log file and to standard error.\n"
          "Exit codes: 0 every item succeeded, 1 an item failed or partly failed,\n"
@@ -225,6 +244,20 @@ bool TDBConvertCmdLineProcessor::Logon() {
 }
 
 bool TDBConvertCmdLineProcessor::Process() {
+  if (IsOneLineExport()) {
+    std::string error;
+    if (!CheckOneLineParams(error)) {
+      Logger->Error(error);
+      return false;
+    }
+    if (!Logon()) return false;
+    if (!CheckOneLineSource(error)) {
+      Logger->Error(error);
+      return false;
+    }
+    RunOneLine();
+    return true;
+  }
   SessionFile = Param("session");
   Workspace = Param("workspace");
   if (Workspace.empty() && SessionFile.empty() && Param("source_sql").empty() && Param("dest_sql").empty() &&
@@ -320,22 +353,42 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
   auto* session = dynamic_cast<TConvertSession*>(loaded.get());
   if (!session)
     throw Exception("Cast Error: TObject to TConvertSession, Real type: " + loaded->ClassName());
-  auto outputerObj = SessionObjectFactory->NewLogOutputer(sessionFile, logFile);
+  return Run(*session, sessionFile, logFile);
+}
+
+bool TConvertSessionCmdHandler::Run(TConvertSession& session, const std::string& name, const std::string& logFile) {
+  auto outputerObj = SessionObjectFactory->NewLogOutputer(name, logFile);
   auto* outputer = dynamic_cast<TOutputer*>(outputerObj.get());
+  // Rows done, speed and time left, on a terminal only.
+  TTerminalProgress progress(TTerminalProgress::StdErrIsTerminal());
   if (outputer) {
     outputer->LogFile = logFile;
     // The conversion's lines reach a person at the terminal as well.
-    outputer->Echo = [](const std::string& line) { TStdErrLogAppender().Append(line); };
+    outputer->Echo = [&progress](const std::string& line) {
+      progress.Clear();
+      TStdErrLogAppender().Append(line);
+    };
   }
+  auto* log = dynamic_cast<TLogConvertOutputer*>(outputer);
+  if (log && progress.Enabled())
+    log->ProgressReport = [&progress](const TConvertStatus& s) { progress.Update(s); };
   auto executorObj = SessionObjectFactory->NewExecutor();
   auto* executor = dynamic_cast<TSessionExecutor*>(executorObj.get());
   if (!executor) throw Exception("Cast Error: TObject to TSessionExecutor");
-  GConvertTypeOptions = session->ConvertType;
-  executor->SetSession(session);
+  GConvertTypeOptions = session.ConvertType;
+  executor->SetSession(&session);
   executor->SetOutputer(outputer);
   executor->SetCommandLine(true);
-  bool ok = executor->Execute();
+  bool ok = false;
+  try {
+    ok = executor->Execute();
+  } catch (...) {
+    GConvertTypeOptions = nullptr;
+    progress.Clear();
+    throw;
+  }
   GConvertTypeOptions = nullptr;
+  progress.Clear();
   if (auto* items = dynamic_cast<TConvertSessionExecutor*>(executor)) ok = ok && items->FailedItems.empty();
   return ok;
 }

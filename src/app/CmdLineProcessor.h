@@ -13,7 +13,9 @@
 namespace qv {
 
 class TDBObjectFactory;
+class TConvertSession;
 class TConvertSessionObjectFactory;
+class TTerminalProgress;
 
 // Exit codes of a command-line run.
 constexpr int kExitSucceeded = 0;   // every item succeeded (also --help, --version)
@@ -81,6 +83,17 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   // could not start, a workspace line is one failed item.
   void RunSession(int missingCode);
   void RunSqlFile();
+
+  // The one-line export (OneLineExport.cpp): a table or a query straight into
+  // a workbook, the session built from the parameters.
+  bool IsOneLineExport() const;
+  // Everything that can be checked before the logon; false with the message.
+  bool CheckOneLineParams(std::string& error) const;
+  // The table or query against the open database; false with the message.
+  bool CheckOneLineSource(std::string& error);
+  std::unique_ptr<TConvertSession> BuildOneLineSession();
+  void RunOneLine();
+  std::string OneLineTable;  // the table's name as the database spells it
 };
 
 class TConvertSessionCmdHandler : public TObject {
@@ -89,6 +102,8 @@ class TConvertSessionCmdHandler : public TObject {
   TConvertSessionObjectFactory* SessionObjectFactory;
   // True when every item of the session succeeded.
   bool Run(const std::string& sessionFile, const std::string& logFile);
+  // A session already built; name stands for its file in the log.
+  bool Run(TConvertSession& session, const std::string& name, const std::string& logFile);
 };
 
 }  // namespace qv

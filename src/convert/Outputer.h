@@ -36,6 +36,11 @@ class TConvertOutputer : public TOutputer {
 class TLogConvertOutputer : public TConvertOutputer {
  public:
   explicit TLogConvertOutputer(std::string logFile = "") { LogFile = std::move(logFile); }
+  // Given the status after every row when set (the command line's progress line).
+  std::function<void(const TConvertStatus&)> ProgressReport;
+  void OnProgress(TConvertStatus& status) override {
+    if (ProgressReport) ProgressReport(status);
+  }
   void OnError(TConvertStatus& status) override;
   void OnMessage(TConvertStatus& status) override;
   void OnEnd(TConvertStatus& status) override;

@@ -5,9 +5,15 @@
 #include "base/Log.h"
 #include "convert/ExcelWriter.h"
 #include "platform/Exception.h"
+#include "platform/TextUtil.h"
 #include "session/DestOptions.h"
 
 namespace qv {
+
+const char* const kCellTypesText = "Text";
+const char* const kCellTypesTyped = "Typed";
+
+bool IsTypedCells(const std::string& cellTypes) { return SameText(cellTypes, kCellTypesTyped); }
 
 TFileExportOptions::TFileExportOptions() : TableStruct(std::make_unique<TTableStruct>()) {}
 
@@ -32,6 +38,7 @@ void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::str
   f.WriteText(section, "SaveType", SaveType);
   f.WriteInteger(section, "RecordLimit", RecordLimit);
   f.WriteIntTextFlag(section, "ReplaceExistFile", ReplaceExistFile);
+  f.WriteText(section, "CellTypes", CellTypes);
 }
 
 void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -40,12 +47,13 @@ void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::s
   SaveType = f.ReadText(section, "SaveType");
   RecordLimit = f.ReadInteger(section, "RecordLimit", 65536);
   ReplaceExistFile = f.ReadIntTextFlag(section, "ReplaceExistFile", false);
+  CellTypes = IsTypedCells(f.ReadText(section, "CellTypes")) ? kCellTypesTyped : kCellTypesText;
 }
 
 bool TExcelExportOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TExcelExportOptions*>(&other);
   return o && SheetName == o->SheetName && SaveType == o->SaveType && RecordLimit == o->RecordLimit &&
-         ReplaceExistFile == o->ReplaceExistFile;
+         ReplaceExistFile == o->ReplaceExistFile && CellTypes == o->CellTypes;
 }
 
 void TExcelExportOptions::Assign(const TFileExportOptions& other) {
@@ -55,6 +63,7 @@ void TExcelExportOptions::Assign(const TFileExportOptions& other) {
     SaveType = o->SaveType;
     RecordLimit = o->RecordLimit;
     ReplaceExistFile = o->ReplaceExistFile;
+    CellTypes = o->CellTypes;
   }
 }
 

@@ -13,6 +13,11 @@ namespace qv {
 
 class TNameValues;
 
+extern const char* const kCellTypesText;   // "Text"
+extern const char* const kCellTypesTyped;  // "Typed"
+// True for "Typed" in any letter case; anything else is the text mode.
+bool IsTypedCells(const std::string& cellTypes);
+
 class TFileExportOptions : public TDataConvertModel {
  public:
   TFileExportOptions();
@@ -45,8 +50,12 @@ class TExcelExportOptions : public TFileExportOptions {
   std::string SaveType;
   int RecordLimit = 65536;
   bool ReplaceExistFile = false;
+  // "Text": every value as the reader's text, as sessions always had it;
+  // "Typed": dates, times, logicals and numbers as cells of their kind.
+  std::string CellTypes = kCellTypesText;
 
-  // "SheetName", "SaveType", "RecordLimit", "ReplaceExistFile" (-1/"0").
+  // "SheetName", "SaveType", "RecordLimit", "ReplaceExistFile" (-1/"0"),
+  // "CellTypes" (absent: "Text").
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;

@@ -37,15 +37,17 @@ TEST(DestOptions, KeysInOrderAndRoundTrip) {
   e.SheetName = "Data";
   e.SaveType = "Replace";
   e.ReplaceExistFile = true;
+  e.CellTypes = "Typed";
   d.AddColumn("ID", "", "NULL", true);
   d.AddColumn("BORN", "yyyy-mm-dd", "", false);
   d.SaveToFile(f, "Unload");
   EXPECT_EQ(qvtest::ReadAll(f),
             "[Unload]\r\nDestFile=/out/book.xlsx\r\nEncoding=ANSI\r\nSheetName=Data\r\nSaveType=Replace\r\n"
-            "RecordLimit=65536\r\nReplaceExistFile=-1\r\nFields=ID###NULL|BORN##yyyy-mm-dd#\r\n");
+            "RecordLimit=65536\r\nReplaceExistFile=-1\r\nCellTypes=Typed\r\nFields=ID###NULL|BORN##yyyy-mm-dd#\r\n");
   TFileDestOptions back;
   back.LoadFromFile(f, "Unload");
   EXPECT_TRUE(back.SameAs(d));
+  EXPECT_EQ(dynamic_cast<TExcelExportOptions&>(*back.Export).CellTypes, "Typed");
   EXPECT_EQ(back.DestColumnNames, (Names{"ID", "BORN"}));
   EXPECT_TRUE(back.NumericColumns.empty());  // not stored
   EXPECT_EQ(back.Export->FileName, "/out/book.xlsx");

@@ -56,7 +56,7 @@ void FillFileDest(TConvertSession& s, const std::string& folder) {
 
 const Names kTypeKeys = {"ConvertType", "SourceType", "DestType", "SourceStoreType"};
 const Names kFileDestKeys = {"DestFile",    "Encoding",         "SheetName", "SaveType",
-                             "RecordLimit", "ReplaceExistFile", "Fields"};
+                             "RecordLimit", "ReplaceExistFile", "CellTypes", "Fields"};
 const Names kTailKeys = {"LoadRowsType", "LoadRows", "SkipRows", "ErrorsToAllow", "LogFile"};
 
 Names Concat(std::initializer_list<Names> parts) {
