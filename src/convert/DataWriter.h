@@ -31,6 +31,9 @@ class TDataWriter : public TObject {
   virtual bool NeedsSourceTableStruct() const { return true; }
   virtual void InitBySourceTableStruct(TTableStruct* /*tableStruct*/) {}
   virtual bool NeedsSourceSample() const { return false; }
+  // True when date and time values should arrive as day numbers (see
+  // TDataReader::SetDateTimeSerials).
+  virtual bool WantsDateTimeSerials() const { return false; }
   virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
 
   // "DataWriter class " + class name + "\r\n" + " Desc: " + Description.

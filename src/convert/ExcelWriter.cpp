@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/Log.h"
+#include "convert/CellTyper.h"
 #include "platform/Exception.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextUtil.h"
@@ -195,6 +196,8 @@ void TDirectExcelWriter::OpenWorkbook() {
   Workbook->SetFilename(FileName);
   Workbook->SetVersion(IsXlsxFile(FileName) ? xvExcel2007 : xvExcel97);
   if (FileExists(FileName)) Workbook->Read();
+  Typer_ = TypedCells ? NewCellTyper(*this, &TExcelWriter::ReadNumber) : nullptr;
+  FormatXF_.clear();
 }
 
 void TDirectExcelWriter::RefreshSheetNames() {
@@ -279,6 +282,7 @@ void TDirectExcelWriter::DiscardUnwrittenRow() {
 void TDirectExcelWriter::WriteCell(int index, const std::string& text) {
   TXLSWorksheet* sheet = Workbook->Items(SheetIndex);
   RowStarted_ = true;
+  if (Typer_ && WriteTypedCell(*sheet, index, text)) return;
   if (IsNumericColumn(index)) {
     double v = 0;
     if (ReadNumber(text, v)) sheet->SetAsFloat(index, RowsInSheet, v);
@@ -302,6 +306,28 @@ void TDirectExcelWriter::WriteText(TXLSWorksheet& sheet, int index, const std::s
     sheet.SetAsString(index, RowsInSheet, text);
 }
 
+bool TDirectExcelWriter::WriteTypedCell(TXLSWorksheet& sheet, int index, const std::string& text) {
+  if (!Cell_) Cell_ = std::make_unique<TTypedCell>();
+  TTypedCell& c = *Cell_;
+  Typer_->Decide(index, text, c);
+  switch (c.Kind) {
+    case TTypedCell::ckAsText: return false;
+    case TTypedCell::ckNone: return true;
+    case TTypedCell::ckText: WriteText(sheet, index, c.Text); return true;
+    case TTypedCell::ckBoolean: sheet.SetAsBoolean(index, RowsInSheet, c.Boolean); return true;
+    case TTypedCell::ckNumber: break;
+  }
+  if (c.Format < 0) {
+    sheet.SetAsFloat(index, RowsInSheet, c.Number);
+    return true;
+  }
+  if (FormatXF_.size() <= std::size_t(c.Format)) FormatXF_.resize(std::size_t(c.Format) + 1, -1);
+  int& xf = FormatXF_[std::size_t(c.Format)];
+  if (xf < 0) xf = Workbook->Manager().StyleSheet.AddCellXF(Typer_->FormatCodes()[std::size_t(c.Format)]);
+  sheet.Data().Cells.SetNumber(index, RowsInSheet, c.Number, static_cast<std::uint16_t>(xf));
+  return true;
+}
+
 void TDirectExcelWriter::SaveWorkbook() {
   if (!Workbook) return;
   DiscardUnwrittenRow();
@@ -319,6 +345,7 @@ void TDirectExcelWriter::SaveWorkbook() {
     throw;
   }
   Workbook.reset();
+  Typer_.reset();
   std::error_code ec;
   fs::rename(temp, FileName, ec);
   if (ec) {

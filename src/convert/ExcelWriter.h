@@ -12,6 +12,8 @@ namespace qv {
 
 class TXLSBook;
 class TXLSWorksheet;
+class TCellTyper;
+struct TTypedCell;
 
 // True when the extension (from the last dot) is exactly ".xlsx", ".xlsb" or
 // ".xlsm"; every other name, those in capitals included, is an XLS file.
@@ -32,6 +34,7 @@ class TExcelWriter : public TFileWriter {
   bool NeedNewSheet = false;
   bool HasFieldTypes = false;
   int RowsInSheet = 0;      // header row included
+  bool TypedCells = false;  // the destination's "CellTypes" is "Typed"
 
   void BeforeWork() override;
   void AfterWork() override;
@@ -52,6 +55,8 @@ class TExcelWriter : public TFileWriter {
   void SetSheetName(const std::string& name);
   void SetRecordsPerSheet(int count) { RecordsPerSheet = count; }
   void SetSaveType(const std::string& text) { SaveType = text; }
+  void SetTypedCells(bool typed) { TypedCells = typed; }
+  bool WantsDateTimeSerials() const override { return TypedCells; }
   // For an existing FileName: an older ".bak" goes; with replaceExistFile the
   // file becomes the ".bak" (a new workbook is made), else it is copied there
   // (the workbook is opened and added to).
@@ -103,8 +108,14 @@ class TDirectExcelWriter : public TExcelWriter {
   int IndexOfSheet(const std::string& name) const;
   void DiscardUnwrittenRow();
   void WriteText(TXLSWorksheet& sheet, int index, const std::string& text);
+  // Typed mode: stores what the typer makes of the value; false when the
+  // value goes the text mode's way.
+  bool WriteTypedCell(TXLSWorksheet& sheet, int index, const std::string& text);
 
   bool RowStarted_ = false;
+  std::unique_ptr<TCellTyper> Typer_;  // typed mode, while open
+  std::unique_ptr<TTypedCell> Cell_;
+  std::vector<int> FormatXF_;          // cell XF by the typer's format, -1 until used
 };
 
 }  // namespace qv

@@ -87,6 +87,7 @@ void TFileWriter::InitBySourceTableStruct(TTableStruct* tableStruct) {
   if (FieldNames.empty()) FieldNames = ColumnNames(*tableStruct);
   SourceFieldNames = ColumnNames(*tableStruct);
   SourceFieldTypes = tableStruct->FieldTypes;
+  SourceFieldScales = tableStruct->FieldScales;
 }
 
 void TFileWriter::SetTableStruct(TTableStruct* tableStruct) {

@@ -28,6 +28,7 @@ class TFileWriter : public TDataWriter {
  public:
   std::string TableName;
   std::map<std::string, TFieldType> SourceFieldTypes;
+  std::map<std::string, int> SourceFieldScales;
   std::string Encoding;
   std::string RawFileName;                  // as given
   std::string FileName;                     // RawFileName with its date placeholders expanded

@@ -36,6 +36,7 @@ class TFilterDataReader : public TDataReader {
   int FieldCount() override { return In().FieldCount(); }
   bool IsPositioned() const override { return In().IsPositioned(); }
   void SetReadAhead(bool on) override { In().SetReadAhead(on); }
+  void SetDateTimeSerials(bool on) override { In().SetDateTimeSerials(on); }
   void Description(std::string& text) override { In().Description(text); }
   void BadFileName(std::string& text) override { In().BadFileName(text); }
 

@@ -1,5 +1,6 @@
 #include "dbaccess/DBReader.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,13 @@ std::string HexBytes(const std::string& bytes) {
     out += kHex[b & 15];
   }
   return out;
+}
+
+// The shortest text that reads back as the same day number.
+void SerialText(double value, std::string& text) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  text.assign(buf, res.ptr);
 }
 
 std::string IsoText(const TDAField& field) {
@@ -269,6 +277,8 @@ void TConnDBReader::FieldValue(int index, std::string& text) {
   const TFieldType type = field.DataType();
   if (type == TFieldType::ftBytes || type == TFieldType::ftVarBytes) {
     text = HexBytes(field.Value().s);
+  } else if (DateTimeSerials_ && IsDateTimeFieldType(type)) {
+    SerialText(field.Value().kind == TDAValue::Kind::DateTime ? field.Value().f : field.AsFloat(), text);
   } else if (GDateTimeAsText && IsDateTimeFieldType(type)) {
     text = IsoText(field);
   } else {

@@ -77,6 +77,7 @@ class TConnDBReader : public TDBReader {
   void SetFetchRows(int count) override;
   int FetchRows() const override { return FetchRows_; }
   void SetReadAhead(bool on) override;
+  void SetDateTimeSerials(bool on) override { DateTimeSerials_ = on; }
 
   // RecordCount from the query's count, or from "select count(1) from (SQL) a";
   // -1 (logged as "count query error: ...") when both fail.
@@ -93,6 +94,7 @@ class TConnDBReader : public TDBReader {
   TDAConnection* Connection_ = nullptr;
   int FetchRows_ = 50;
   bool ReadAhead_ = false;
+  bool DateTimeSerials_ = false;
   std::unique_ptr<TDAQuery> Query_;
   std::unique_ptr<TDAScript> Script_;
   std::unique_ptr<TDBHelper> DBHelper_;

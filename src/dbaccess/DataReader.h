@@ -37,6 +37,10 @@ class TDataReader : public TObject {
   // Lets the reader fetch rows ahead on another thread while they are used; the
   // caller promises not to use the reader's connection otherwise meanwhile.
   virtual void SetReadAhead(bool /*on*/) {}
+  // Date and time values as their day numbers ("45656.5", days since
+  // 1899-12-30 with the time as the fraction) instead of regional text; for
+  // writers that store them as dates.
+  virtual void SetDateTimeSerials(bool /*on*/) {}
   virtual void Description(std::string& text) = 0;
   virtual void BadFileName(std::string& text) = 0;
 

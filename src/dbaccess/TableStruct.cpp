@@ -58,6 +58,7 @@ void TTableStruct::Clear() {
   Extra.clear();
   WriteMode = "Replace";
   DateFormats.Clear();
+  FieldScales.clear();
   StructList1.Clear();
   StructList2.Clear();
   FieldNames.clear();
@@ -164,6 +165,7 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
   FieldNames.clear();
   Fields.clear();
   FieldTypes.clear();
+  FieldScales.clear();
   TDAQuery q(&DBFactory->Connection());
   q.RecordCountEnabled = false;
   q.Unidirectional = true;
@@ -175,6 +177,7 @@ void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {
     FieldNames.push_back(name);
     Fields.push_back(name);
     FieldTypes[name] = q.Field(i).DataType();
+    FieldScales[name] = q.Field(i).Def().Scale;
   }
 }
 

@@ -28,6 +28,7 @@ class TTableStruct : public TObject {
   std::vector<std::string> FieldNames;  // as read from the source
   THashedNameValueList DBFieldTypes;    // column=database type text
   std::map<std::string, TFieldType> FieldTypes;
+  std::map<std::string, int> FieldScales;  // decimals of numbers, where known
   std::vector<std::string> Fields;      // the columns the conversion works with
   std::unique_ptr<TDateFormatParser> DateFormatParser;
   std::string SchemaName;

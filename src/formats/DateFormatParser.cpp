@@ -178,6 +178,23 @@ std::string TDateFormatParser::ConvertValue(const std::string& text, const std::
   return Value_;
 }
 
+std::string TDateFormatParser::FormatWord(const std::string& format) const {
+  if (!FormatPatterns_.Contains(format) && DisplayFormats_.Contains(format)) return DisplayFormats_.Value(format);
+  return format;
+}
+
+bool TDateFormatParser::TryParseDateTime(const std::string& text, const std::string& format, TDateTime& value) {
+  const TDetectionEntry* entry = TDateFormatDetector::EntryOf(FormatWord(format));
+  TRegexMatch match;
+  if (!entry || !entry->Regex.Match(text, match)) return false;
+  try {
+    value = ParseDateTime(text, format);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
 TDateTime TDateFormatParser::ParseDateTime(const std::string& text, const std::string& format) {
   static const TDateTime kNoMatch = EncodeDate(1900, 1, 1);
   // A display form (what the column map stores) stands for its format word.

@@ -54,6 +54,11 @@ class TDateFormatParser : public TObject {
   // The date-time of a value of a known format; 1900-01-01 when the value does
   // not fit the format. Throws EConvertError for out-of-range parts.
   TDateTime ParseDateTime(const std::string& text, const std::string& format);
+  // The date-time of a value when it fits the format; false when it does not
+  // or a part is out of range.
+  bool TryParseDateTime(const std::string& text, const std::string& format, TDateTime& value);
+  // The format word of a format or of its display form.
+  std::string FormatWord(const std::string& format) const;
 
   const THashedNameValueList& TokenPatterns() const { return TokenPatterns_; }
   const THashedNameValueList& FormatPatterns() const { return FormatPatterns_; }

@@ -82,6 +82,7 @@ void TGridDataConverter::Init() {
   DataReader->Description(Status->SourceDesc);
   DataWriter->Description(Status->DestDesc);
   InitStep("DataReader.Open");
+  DataReader->SetDateTimeSerials(DataWriter->WantsDateTimeSerials());
   DataReader->Open();
   if (Item->RowsSelect && Item->RowsSelect->IsPart()) {
     // The inner reader knows the table's size; the range reader only its part.

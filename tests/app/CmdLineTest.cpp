@@ -152,7 +152,9 @@ TEST_F(CmdLine, HelpAndVersion) {
     EXPECT_EQ(RunCapture(std::string("'") + arg + "'", out, err), 0);
     for (const char* line : {"  session=FILE ", "  workspace=FILE ", "  logfile=FILE ", "  sql=FILE ", "  source_sql=FILE ",
                              "  dest_sql=FILE ", "  dbf_database=DIR ", "  dbf_username=TEXT ", "  dbf_password=TEXT ",
-                             "  dbf_format=MEMBER ", "  dbf_unicode=BOOL ", "session=examples/customers.uld logfile=run.log",
+                             "  dbf_format=MEMBER ", "  dbf_unicode=BOOL ", "  source_table=NAME ",
+                             "  source_query=SQL ", "  dest_file=FILE ", "  sheet=NAME ", "  record_limit=N ",
+                             "  cell_types=MODE ", "  save_session=FILE ", "session=examples/customers.uld logfile=run.log",
                              "session=S.uld workspace=list.txt logfile=run.log",
                              "sql=script.sql dbf_database=examples/data logfile=run.log", "Exit codes: 0 "})
       EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;

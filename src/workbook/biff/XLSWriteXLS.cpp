@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <set>
 
 #include "base/Log.h"
 #include "platform/TextUtil.h"
@@ -167,14 +168,58 @@ void TXLSWriteBIFF::WriteRaw(const TBIFFRecord& e) {
 
 void TXLSWriteBIFF::WriteGlobals() {
   const TBIFFRecordList& list = Book_.BIFF()->Globals;
+  // Number formats and cell XFs the program added to the model after the
+  // file or template was read go after the records of their kind.
+  std::size_t firstXf = list.size(), lastXf = list.size(), xfCount = 0;
+  std::set<int> formats;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].Id == brXF) {
+      if (firstXf == list.size()) firstXf = i;
+      lastXf = i;
+      ++xfCount;
+    } else if (list[i].Id == brFORMAT && list[i].Data.size() >= 2) {
+      formats.insert(list[i].Data[0] | list[i].Data[1] << 8);
+    }
+  }
   for (std::size_t i = 0; i < list.size(); ++i) {
     try {
+      if (i == firstXf) WriteAddedFormats(formats);
       WriteGlobalEntry(list[i]);
+      if (i == lastXf) WriteAddedXFs(list, xfCount);
     } catch (const std::exception& e) {
       char buf[48];
       std::snprintf(buf, sizeof buf, "Error on writing record # %d\r", static_cast<int>(i));
       throw Exception(buf + std::string(e.what()));
     }
+  }
+}
+
+void TXLSWriteBIFF::WriteAddedFormats(const std::set<int>& written) {
+  for (const auto& [id, f] : Book_.Manager().StyleSheet.NumFmts) {
+    if (id < 164 || !f.Defined || written.count(id)) continue;
+    TByteBuffer d;
+    Put16(d, static_cast<std::uint16_t>(id));
+    AppendBiffString(d, f.Code, TBiffCountWidth::Bits16);
+    S_.WriteRecord(brFORMAT, d);
+  }
+}
+
+void TXLSWriteBIFF::WriteAddedXFs(const TBIFFRecordList& list, std::size_t xfCount) {
+  const auto& xfs = Book_.Manager().StyleSheet.CellXFs;
+  // Model XF n is BIFF XF n - 1; the model's first entry has no record.
+  if (xfs.size() <= xfCount + 1) return;
+  // An added XF is the default cell XF (15) with its own number format.
+  const TBIFFRecord* base = nullptr;
+  std::size_t seen = 0;
+  for (const auto& r : list)
+    if (r.Id == brXF && seen++ == 15) base = &r;
+  if (!base || base->Data.size() < 20) throw Exception("The workbook has no default cell format to derive formats from");
+  for (std::size_t i = xfCount + 1; i < xfs.size(); ++i) {
+    TByteBuffer d = base->Data;
+    d[2] = static_cast<std::uint8_t>(xfs[i].NumFmtId);
+    d[3] = static_cast<std::uint8_t>(xfs[i].NumFmtId >> 8);
+    d[9] |= 0x04;  // the number format differs from the parent style's
+    S_.WriteRecord(brXF, d);
   }
 }
 

@@ -8,6 +8,7 @@
 // that was read are copied into the new file.
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class TXLSWriteBIFF {
   void WriteStream();
   void WriteGlobals();
   void WriteGlobalEntry(const TBIFFRecord& e);
+  // FORMAT records of the number formats added to the model, not in `written`.
+  void WriteAddedFormats(const std::set<int>& written);
+  // XF records of the cell XFs added to the model after the xfCount read ones.
+  void WriteAddedXFs(const TBIFFRecordList& list, std::size_t xfCount);
   void WriteSheet(std::size_t index);
   void WriteDefaultSheet(const TBookSheetData& d);
   void WriteRaw(const TBIFFRecord& e);

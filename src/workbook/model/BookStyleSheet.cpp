@@ -72,4 +72,19 @@ int TBookStyleSheet::AddNumFmt(const std::string& code) {
   return id;
 }
 
+int TBookStyleSheet::AddCellXF(const std::string& numFmtCode) {
+  const int id = AddNumFmt(numFmtCode);
+  TBookXF wanted = CellXFs.empty() ? TBookXF() : CellXFs[0];
+  wanted.NumFmtId = id;
+  wanted.Flags[2] = "1";  // applyNumberFormat
+  for (std::size_t i = 0; i < CellXFs.size(); ++i) {
+    const TBookXF& x = CellXFs[i];
+    if (x.NumFmtId == id && x.FontId == wanted.FontId && x.FillId == wanted.FillId && x.BorderId == wanted.BorderId &&
+        x.XfId == wanted.XfId && x.Alignment == wanted.Alignment && x.Protection == wanted.Protection)
+      return int(i);
+  }
+  CellXFs.push_back(wanted);
+  return int(CellXFs.size()) - 1;
+}
+
 }  // namespace qv

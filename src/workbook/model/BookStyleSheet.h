@@ -78,6 +78,9 @@ class TBookStyleSheet {
   void ClearForRead();
   // Adds (or finds) a number format by its code; returns its index.
   int AddNumFmt(const std::string& code);
+  // The cell XF that differs from the default (XF 0) only by the number
+  // format code: found when there is one, else added. Returns its index.
+  int AddCellXF(const std::string& numFmtCode);
 
   std::map<int, TBookNumFmt> NumFmts;
   std::vector<TBookFont> Fonts;
