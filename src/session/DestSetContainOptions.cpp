@@ -57,6 +57,7 @@ void TExcelDestSetContainOptions::SaveToFile(const std::string& fileName, const 
   f.WriteText(section, "FileType", FileType);
   f.WriteText(section, "StoreType", StoreType);
   f.WriteInteger(section, "RecordLimit", RecordLimit);
+  f.WriteText(section, "CellTypes", CellTypes);
 }
 
 void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -68,6 +69,7 @@ void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, cons
   FileType = f.ReadText(section, "FileType");
   StoreType = f.ReadText(section, "StoreType", "1 Table 1 File");
   RecordLimit = f.ReadInteger(section, "RecordLimit", 65536);
+  CellTypes = IsTypedCells(f.ReadText(section, "CellTypes")) ? kCellTypesTyped : kCellTypesText;
 }
 
 bool TExcelDestSetContainOptions::SameAs(const TDataConvertModel& other) const {
@@ -77,7 +79,7 @@ bool TExcelDestSetContainOptions::SameAs(const TDataConvertModel& other) const {
   Target(a);
   o->Target(b);
   return Encoding == o->Encoding && FileType == o->FileType && StoreType == o->StoreType &&
-         RecordLimit == o->RecordLimit && a == b;
+         RecordLimit == o->RecordLimit && CellTypes == o->CellTypes && a == b;
 }
 
 bool TExcelDestSetContainOptions::IsFileMode() const { return SameText(StoreType, "1 Table 1 File"); }
@@ -104,6 +106,7 @@ void TExcelDestSetContainOptions::ConfigOne(TDestOptions& dest, const TItemNameP
   }
   excel->SaveType = "Replace";
   excel->RecordLimit = RecordLimit;
+  excel->CellTypes = CellTypes;
   file.DestFile->Encoding = Encoding;
 }
 

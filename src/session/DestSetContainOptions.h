@@ -38,10 +38,11 @@ class TExcelDestSetContainOptions : public TDestSetContainOptions {
   std::string FileType;                     // "Xls (Excel)" or "Xlsx (Excel 2007)"
   std::string StoreType = "1 Table 1 File";  // or "1 Table 1 Sheet"
   int RecordLimit = 0;                      // 65536 when absent on loading
+  std::string CellTypes = kCellTypesText;    // handed to every item, see TExcelExportOptions
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
-  // "Encoding", "FileType", "StoreType", "RecordLimit" and the target.
+  // "Encoding", "FileType", "StoreType", "RecordLimit", "CellTypes" and the target.
   bool SameAs(const TDataConvertModel& other) const override;
 
   // File mode: DestFolder/<item file name>.<ext>, replacing the file; sheet

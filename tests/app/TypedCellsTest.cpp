@@ -174,4 +174,16 @@ for n in ('xl/worksheets/sheet1.xml', 'xl/styles.xml', 'xl/sharedStrings.xml'):
   EXPECT_NE(seen[0], seen[2]);
 }
 
+// A many-tables session hands its "CellTypes" to every table's workbook.
+TEST_F(TypedCells, ManyTablesSessionTypesEveryWorkbook) {
+  if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
+  std::string text = ReadAll(dir.File("examples/all_tables.ula"));
+  text.replace(text.find("[Unload]\n") + 9, 0, "CellTypes=Typed\n");
+  WriteAll(dir.File("typed.ula"), text);
+  ASSERT_EQ(Run("session=typed.ula logfile=" + log), 0) << ReadAll(log);
+  const std::string cells = Cells(Out("tables/customers.xlsx"), dir);
+  EXPECT_NE(cells.find("date:"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("bool:False:"), std::string::npos) << cells;
+}
+
 }  // namespace

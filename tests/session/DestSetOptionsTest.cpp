@@ -56,10 +56,14 @@ TEST(DestSetOptions, ContainerKeysDefaultsAndLegacy) {
   EXPECT_NE(c.DestFolder.find("export_tables"), std::string::npos);
   c.DestFolder = "/x/out";
   c.FileType = "Xlsx (Excel 2007)";
+  c.CellTypes = "Typed";
   c.SaveToFile(f, "Unload");
   EXPECT_EQ(qvtest::ReadAll(f),
             "[Unload]\r\nDestFolder=/x/out\r\nDestFile=\r\nEncoding=\r\nFileType=Xlsx (Excel 2007)\r\n"
-            "StoreType=1 Table 1 File\r\nRecordLimit=0\r\n");
+            "StoreType=1 Table 1 File\r\nRecordLimit=0\r\nCellTypes=Typed\r\n");
+  TExcelDestSetContainOptions typed;
+  typed.LoadFromFile(f, "Unload");
+  EXPECT_EQ(typed.CellTypes, "Typed");
 
   qvtest::WriteAll(f, "[Unload]\r\nDataFolder=/old\r\nDataFile=/old/b.xls\r\nUseUnicode=1\r\nStoreType=1 Table 1 Sheet\r\n");
   TExcelDestSetContainOptions back;
@@ -68,6 +72,7 @@ TEST(DestSetOptions, ContainerKeysDefaultsAndLegacy) {
   EXPECT_EQ(back.DestFile, "/old/b.xls");
   EXPECT_EQ(back.Encoding, "Unicode");
   EXPECT_EQ(back.RecordLimit, 65536);  // absent
+  EXPECT_EQ(back.CellTypes, "Text");
   std::string t;
   back.Target(t);
   EXPECT_EQ(t, "/old/b.xls");
@@ -113,6 +118,7 @@ TEST(DestSetOptions, FileModeNamesEachWorkbookAfterItsTable) {
   c.DestFolder = "/out/";
   c.RecordLimit = 1000;
   c.Encoding = "UTF-8";
+  c.CellTypes = "Typed";
   const struct {
     const char* fileType;
     const char* source;
@@ -132,6 +138,7 @@ TEST(DestSetOptions, FileModeNamesEachWorkbookAfterItsTable) {
     EXPECT_TRUE(Excel(*set).ReplaceExistFile);
     EXPECT_EQ(Excel(*set).SaveType, "Replace");
     EXPECT_EQ(Excel(*set).RecordLimit, 1000);
+    EXPECT_EQ(Excel(*set).CellTypes, "Typed");
   }
 }
 

@@ -87,7 +87,7 @@ TEST_F(SessionFolder, EveryKindRoundTripsWithItsKeysInOrder) {
        Concat({kTypeKeys,
                {"SourceSchema", "ShowViews", "SelectedItems", "Columns", "SelectedColumnNames", "MapColumns",
                 "SourceTable"},
-               {"DestFolder", "DestFile", "Encoding", "FileType", "StoreType", "RecordLimit"}, kTailKeys})},
+               {"DestFolder", "DestFile", "Encoding", "FileType", "StoreType", "RecordLimit", "CellTypes"}, kTailKeys})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
