@@ -174,6 +174,26 @@ for n in ('xl/worksheets/sheet1.xml', 'xl/styles.xml', 'xl/sharedStrings.xml'):
   EXPECT_NE(seen[0], seen[2]);
 }
 
+// Another spreadsheet program shows the date cells in their ISO number formats
+// when it writes the workbook out as CSV.
+TEST_F(TypedCells, LibreOfficeWritesTheDatesInIsoForm) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice not installed";
+  MakeTable(*this, "db", "dfVisualFoxPro", "NAME CHAR(10), SEEN DATETIME, BORN DATE, N INTEGER",
+            {"'Ann', '2024-12-30 13:45:10', '2024-02-29', 42", "'Bob', NULL, '1999-12-31', 7"});
+  for (const char* ext : {"xlsx", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string book = std::string("lo.") + ext;
+    ASSERT_EQ(Run("dbf_database=db source_table=t cell_types=typed dest_file=" + book), 0);
+    const std::string cmd = "cd '" + dir.Path().string() + "' && timeout 300 soffice --headless " +
+                            "-env:UserInstallation=file://" + dir.File("lo-profile") +
+                            " --convert-to csv --outdir csv " + book + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string csv = ReadAll(dir.File("csv/lo.csv"));
+    EXPECT_NE(csv.find("Ann,2024-12-30 13:45:10,2024-02-29,42"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Bob,,1999-12-31,7"), std::string::npos) << csv;
+  }
+}
+
 // A many-tables session hands its "CellTypes" to every table's workbook.
 TEST_F(TypedCells, ManyTablesSessionTypesEveryWorkbook) {
   if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
