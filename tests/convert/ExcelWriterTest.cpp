@@ -389,7 +389,7 @@ TEST(ExcelWriterCells, LongTextsAreCutTo32767Characters) {
   }
 }
 
-TEST(ExcelWriterBackup, ReplaceRenamesAndAddCopies) {
+TEST(ExcelWriterBackup, ReplaceAndAddKeepTheOldWorkbookAsBak) {
   TTempDir dir;
   const std::string file = dir.File("book.xls");
   MakeBook(file, {"Old"});
@@ -398,7 +398,8 @@ TEST(ExcelWriterBackup, ReplaceRenamesAndAddCopies) {
   {
     TRun run(file, {"A"});
     run.W.BackupFile(true);
-    EXPECT_FALSE(fs::exists(file));
+    // The workbook stays under its name until the new one replaces it.
+    EXPECT_EQ(ReadWhole(file), original);
     EXPECT_EQ(ReadWhole(file + ".bak"), original);
     run.W.BeforeWork();
     run.Rows(1);
@@ -437,7 +438,11 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
     }
     EXPECT_EQ(ReadWhole(file), before) << ext;
     EXPECT_EQ(ReadWhole(file + ".bak"), before) << ext;
-    EXPECT_FALSE(fs::exists(file + ".tmp")) << ext;
+    // No temporary or lock file outlives the export.
+    for (const auto& e : fs::directory_iterator(dir.Path)) {
+      const std::string name = e.path().filename().string(), book = "kept" + std::string(ext);
+      EXPECT_TRUE(name.rfind(book + ".", 0) != 0 || name == book + ".bak") << name;
+    }
   }
 }
 
