@@ -292,8 +292,12 @@ void TDirectExcelWriter::AddSheet() {
   if (continued >= 0) pos = continued + 1;
   Workbook->Insert(pos, 1);
   Workbook->Items(pos)->SetName(SheetName);
+  // A new sheet of an XLSX book: its rows are written out as they come, so
+  // the export holds a few rows, not the sheet.
+  Workbook->StreamSheet(pos);
   RefreshSheetNames();
   RowsInSheet = 0;
+  RowsHeld_ = 0;
 }
 
 void TDirectExcelWriter::AppendToSheet() {
@@ -323,6 +327,13 @@ void TDirectExcelWriter::WriteHeaderRow() {
 }
 
 void TDirectExcelWriter::NewRecord() { DiscardUnwrittenRow(); }
+
+void TDirectExcelWriter::AfterRow() {
+  RowStarted_ = false;
+  if (++RowsHeld_ < kRowsPerTake || !Workbook) return;
+  Workbook->TakeSheetRows(SheetIndex);
+  RowsHeld_ = 0;
+}
 
 void TDirectExcelWriter::DiscardUnwrittenRow() {
   if (!RowStarted_ || !Workbook) return;

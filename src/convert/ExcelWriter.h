@@ -109,7 +109,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int index, const std::string& text) override;
-  void AfterRow() override { RowStarted_ = false; }
+  // Every kRowsPerTake rows a streamed sheet writes out the rows it holds.
+  void AfterRow() override;
   // A row that failed part-way is removed before the next one, so none of its
   // values can mix with the row written in its place.
   void NewRecord() override;
@@ -124,7 +125,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void DiscardUnwrittenRow();
   void WriteText(TXLSWorksheet& sheet, int index, const std::string& text);
 
+  static constexpr int kRowsPerTake = 256;
   bool RowStarted_ = false;
+  int RowsHeld_ = 0;
 };
 
 }  // namespace qv

@@ -63,6 +63,26 @@ void TEntryDeflater::Feed(const void* data, std::size_t size, bool finish, TZipO
   }
 }
 
+void TEntryDeflater::Sync(TZipOutput& out) {
+  isal_zstream& s = S_->Stream;
+  s.next_in = nullptr;
+  s.avail_in = 0;
+  s.end_of_stream = 0;
+  s.flush = SYNC_FLUSH;
+  for (;;) {
+    s.next_out = OutBuf_.data();
+    s.avail_out = static_cast<std::uint32_t>(OutBuf_.size());
+    if (isal_deflate(&s) != COMP_OK) throw Exception("Zip compressor failed");
+    const std::size_t produced = OutBuf_.size() - s.avail_out;
+    if (produced) {
+      out.Write(OutBuf_.data(), produced);
+      Compressed_ += produced;
+    }
+    if (s.avail_out != 0) break;
+  }
+  s.flush = NO_FLUSH;
+}
+
 TEntryDeflater::~TEntryDeflater() = default;
 
 #else
@@ -107,6 +127,24 @@ void TEntryDeflater::Feed(const void* data, std::size_t size, bool finish, TZipO
       Compressed_ += produced;
     }
     if (finish ? rc == Z_STREAM_END : (s.avail_in == 0 && s.avail_out != 0)) break;
+  }
+}
+
+void TEntryDeflater::Sync(TZipOutput& out) {
+  z_stream& s = S_->Stream;
+  s.next_in = nullptr;
+  s.avail_in = 0;
+  for (;;) {
+    s.next_out = OutBuf_.data();
+    s.avail_out = static_cast<uInt>(OutBuf_.size());
+    const int rc = deflate(&s, Z_SYNC_FLUSH);
+    if (rc == Z_STREAM_ERROR) throw Exception("Zip compressor failed");
+    const std::size_t produced = OutBuf_.size() - s.avail_out;
+    if (produced) {
+      out.Write(OutBuf_.data(), produced);
+      Compressed_ += produced;
+    }
+    if (s.avail_out != 0) break;
   }
 }
 
