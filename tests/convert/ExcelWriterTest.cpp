@@ -433,7 +433,8 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
       TRun run(file, {"A"});
       run.W.BackupFile(false);
       run.W.BeforeWork();
-      run.Rows(10);
+      // More rows than a sheet holds at a time: some are written out already.
+      run.Rows(600);
       // The converter stops here: no AfterWork.
     }
     EXPECT_EQ(ReadWhole(file), before) << ext;
