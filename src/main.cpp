@@ -6,6 +6,9 @@
 #include "app/App.h"
 #include "base/AppSettings.h"
 #include "platform/Params.h"
+#ifdef QUORVANE_HAVE_GUI
+#include "ui/Window.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + 1, argv + argc);
@@ -17,6 +20,9 @@ int main(int argc, char** argv) {
 #endif
   // Exit code 0 on every path: the outcome of an unattended run is in its log file.
   try {
+#ifdef QUORVANE_HAVE_GUI
+    qv::InstallWindow(argc, argv);
+#endif
     qv::TAppSettings::Load();
     qv::RegisterClasses();
     qv::TQuorvane::Instance().Run();
