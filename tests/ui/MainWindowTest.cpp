@@ -3,6 +3,8 @@
 // states, and the failure cases.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "platform/MruList.h"
 #include "platform/Registry.h"
 #include "base/Log.h"
 #include "ui/DBObjectView.h"
@@ -381,6 +384,68 @@ class MainWindowTest : public QObject {
     // The window it happened in, saved beside the exception file.
     QVERIFY(std::filesystem::file_size(ScreenshotPath()) > 0);
     QCOMPARE(Children("Tables"), QStringList({"CUSTOMER", "ORDERS", "STOCK"}));
+  }
+
+  // The start dialog's drop-downs list the recent files of each kind, most
+  // recent first; choosing one closes the dialog and opens that session.
+  void startDialogOpensRecentSessions() {
+    TMruList(SessionKinds()[0].MruKey).Add("/data/old.uld");
+    TMruList(SessionKinds()[0].MruKey).Add("/data/R&D.uld");
+    Logon();
+    QStringList entries;
+    bool closedFirst = false;
+    QString answer;
+    OnModal("StartTaskDlg", [&](QWidget* dialog) {
+      auto* arrow = dialog->findChild<QToolButton*>("btnTableSessionMru");
+      for (QAction* a : arrow->menu()->actions()) entries << a->text();
+      QVERIFY(dialog->findChild<QToolButton*>("btnQuerySessionMru")->menu()->actions().isEmpty());
+      auto* notShow = dialog->findChild<QCheckBox*>("chkNotShow");
+      QVERIFY(notShow->isChecked());  // ShowLaunch is off in these tests
+      notShow->click();
+      QCOMPARE(ReadRegString(ProductRegKey, "NotShowLaunch"), std::string("0"));
+      AnswerBox("msgInfo", QMessageBox::Ok, &answer);
+      arrow->menu()->actions().first()->trigger();
+      closedFirst = !dialog->isVisible();
+    });
+    QTest::mouseClick(form_->findChild<QToolButton*>("btnTaskList"), Qt::LeftButton);
+    QCOMPARE(entries, QStringList({"/data/R&&D.uld", "/data/old.uld"}));
+    QVERIFY(closedFirst);
+    QTRY_COMPARE(answer, QString(WizardsComingText));
+    QVERIFY(TAppSettings::ShowLaunch);
+  }
+
+  void databaseInformationAndLog() {
+    Logon();
+    QString info, copied, log;
+    OnModal("DBInfoDlg", [&](QWidget* dialog) {
+      info = dialog->findChild<QPlainTextEdit*>("memInfo")->toPlainText();
+      dialog->findChild<QPushButton*>("btnCopy")->click();
+      copied = QApplication::clipboard()->text();
+      dialog->findChild<QPushButton*>("btnClose")->click();
+    });
+    form_->findChild<QAction*>("actDatabaseInformation")->trigger();
+    QVERIFY2(info.startsWith("[Source DB]\nDB Type: DBF\nVersion: "), qPrintable(info));
+    QCOMPARE(copied, info + "\n");
+    OnModal("LogViewerForm", [&](QWidget* dialog) {
+      log = dialog->findChild<QPlainTextEdit*>("memLog")->toPlainText();
+      dialog->close();
+    });
+    form_->findChild<QAction*>("actShowLog")->trigger();
+    QVERIFY(log.contains("TDBFacade.Logon"));
+  }
+
+  void exceptionReportCopiesTheReport() {
+    QString headline, copied;
+    OnModal("ExceptionReportDlg", [&](QWidget* dialog) {
+      headline = dialog->findChild<QLabel*>("lblMessage")->text();
+      dialog->findChild<QPushButton*>("btnCopy")->click();
+      copied = QApplication::clipboard()->text();
+      dialog->findChild<QPushButton*>("btnClose")->click();
+    });
+    ShowExceptionReportDialog("Access violation at address 0000");
+    QCOMPARE(headline, QString("Memory Error"));
+    QVERIFY(copied.startsWith("Memory Error\n\nException: Access violation at address 0000"));
+    QVERIFY(copied.contains("System Info: "));
   }
 };
 
