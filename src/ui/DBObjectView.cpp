@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -56,6 +57,9 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
                              QObject* parent)
     : QObject(parent), Tree_(tree), SchemaLabel_(schemaLabel), SchemaCombo_(schemaCombo), Popup_(popup) {
   Tree_->setHeaderHidden(true);
+  // Long folder names scroll sideways instead of being cut.
+  Tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  Tree_->header()->setStretchLastSection(false);
   Tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Tree_, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { Popup_->popup(Tree_->viewport()->mapToGlobal(pos)); });
@@ -98,6 +102,7 @@ void TDBObjectView::Bind(TDBObjectFactory* factory) {
   Tree_->clear();
   auto* root = new QTreeWidgetItem(Tree_, QStringList(Q(Dictionary_->DatabaseName())));
   root->setIcon(0, NodeIcon(0));
+  root->setToolTip(0, root->text(0));
   const char* folders[2] = {"Tables", "Views"};
   for (int i = 0; i < 2; ++i) {
     auto* folder = new QTreeWidgetItem(root, QStringList(folders[i]));

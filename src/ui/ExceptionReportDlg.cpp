@@ -62,6 +62,8 @@ TExceptionReportDlg::TExceptionReportDlg(const std::string& message, const std::
   memLog_->setAccessibleName("Log");
   memLog_->setReadOnly(true);
   memLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Log lines are "time TAB level TAB text": narrow tab stops keep them readable.
+  memLog_->setTabStopDistance(memLog_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
   QString log = Q(TDebugHelper::GetLog());
   memLog_->setPlainText(log.replace("\r\n", "\n"));
   middle->addWidget(imgScreenshot_);

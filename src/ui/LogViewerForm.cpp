@@ -19,9 +19,11 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QDialog(parent) {
   memLog_->setObjectName("memLog");
   memLog_->setAccessibleName("Log");
   memLog_->setReadOnly(true);
-  memLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memLog_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Log lines are "time TAB level TAB text": narrow tab stops keep them readable.
+  memLog_->setTabStopDistance(memLog_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
+  memLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QString text = Q(TDebugHelper::GetLog());
   text.replace("\r\n", "\n");
   memLog_->setPlainText(text);

@@ -81,6 +81,10 @@ TViewDataChild::TViewDataChild(TDAConnection* connection, const std::string& sql
   Model_ = new TQueryTableModel(connection, sql, this);
   Grid_->setModel(Model_);
   Grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One line per record; long memo texts show in full as tool tips.
+  Grid_->setWordWrap(false);
+  Grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Grid_->verticalHeader()->setDefaultSectionSize(Grid_->fontMetrics().height() + 6);
   Grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   Grid_->resizeColumnsToContents();
   // Wide text columns would push the others out of sight.
