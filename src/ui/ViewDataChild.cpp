@@ -1,5 +1,6 @@
 #include "ui/ViewDataChild.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ TViewDataChild::TViewDataChild(TDAConnection* connection, const std::string& sql
   for (int c = 0; c < Model_->columnCount(); ++c)
     if (Grid_->columnWidth(c) > 200) Grid_->setColumnWidth(c, 200);
   layout->addWidget(Grid_);
+  // The grid's corner button selects every cell; it has no text of its own.
+  for (QAbstractButton* corner : Grid_->findChildren<QAbstractButton*>()) corner->setAccessibleName("Select All");
 }
 
 void TViewDataChild::CloseQuery() { Model_->CloseQuery(); }

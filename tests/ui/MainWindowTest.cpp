@@ -1,7 +1,10 @@
 // The window's flows, driving the real widgets offscreen: logon through the
 // dialog, the tree, tabs opened, closed and renamed, logoff, the enabled
 // states, and the failure cases.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -36,6 +39,7 @@
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
+#include "ui/StartTaskDlg.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ui/logic/DialogLogic.h"
@@ -119,6 +123,31 @@ class MainWindowTest : public QObject {
     }
     s << form_->windowTitle();
     return s;
+  }
+
+  // Visible controls a person reads or clicks that give a screen reader no name.
+  static QStringList Unnamed(QWidget* window) {
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(window) || qobject_cast<QHeaderView*>(w)) continue;
+      auto* label = qobject_cast<QLabel*>(w);
+      const bool readOrClicked = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                                 qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTabBar*>(w) ||
+                                 (label && !label->text().isEmpty());
+      if (!readOrClicked) continue;
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+        out << QString("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
+    }
+    return out;
+  }
+
+  static QStringList MissingNames(QWidget* window, const QStringList& names) {
+    QStringList out;
+    for (const QString& n : names)
+      if (window->objectName() != n && !window->findChild<QObject*>(n)) out << n;
+    return out;
   }
 
  private slots:
@@ -446,6 +475,59 @@ class MainWindowTest : public QObject {
     QCOMPARE(headline, QString("Memory Error"));
     QVERIFY(copied.startsWith("Memory Error\n\nException: Access violation at address 0000"));
     QVERIFY(copied.contains("System Info: "));
+  }
+
+  // Every named control carries its name as objectName, and every control a
+  // person reads or clicks has an accessible name, in each window.
+  void controlsCarryTheirNames() {
+    QStringList logonMissing, logonUnnamed;
+    OnModal("DBFLogonForm", [&](QWidget* dialog) {
+      logonMissing = MissingNames(dialog, {"DBFLogonForm", "cbbRecentDatabases", "edtDbfPath", "cbbDBFFormat",
+                                           "edtUsername", "edtPassword", "chkSavePassword", "chkUseUnicode",
+                                           "btnConnect", "btnHelp", "lblConnect"});
+      logonUnnamed = Unnamed(dialog);
+      dialog->findChild<QLineEdit*>("edtDbfPath")->setText(QString::fromStdString(data_->Path().string()));
+      dialog->findChild<QPushButton*>("btnConnect")->click();
+    });
+    form_->actLogonExecute();
+    QCOMPARE(logonMissing, QStringList());
+    QCOMPARE(logonUnnamed, QStringList());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    DoubleClick(TableNode("CUSTOMER"));
+    QStringList mainNames = {"tlbMain", "btnLogon", "btnLogoff", "btnExport", "btnSessions", "btnQuery",
+                             "btnTaskList", "pmExport", "pmSession", "pmTree", "tvDB", "lblSchema", "cbbSchema",
+                             "pgcChild", "pnlBg", "grdData"};
+    for (const auto& info : MainFormActions()) mainNames << QString::fromStdString(info.Name);
+    QCOMPARE(MissingNames(form_.get(), mainNames), QStringList());
+    QVERIFY2(Unnamed(form_.get()).isEmpty(), qPrintable(Unnamed(form_.get()).join(", ")));
+
+    struct Dialog {
+      const char* name;
+      std::function<void()> open;
+      QStringList names;
+    };
+    const Dialog dialogs[] = {
+        {"StartTaskDlg", [this] { form_->DialogFactory().ShowStartTask(); }, {"chkNotShow", "btnClose"}},
+        {"TabRenameDlg", [this] { form_->Pager().RenamePage(0); }, {"edtNewName", "btnOK", "btnCancel"}},
+        {"DBInfoDlg", [this] { form_->findChild<QAction*>("actDatabaseInformation")->trigger(); },
+         {"memInfo", "btnCopy", "btnClose"}},
+        {"LogViewerForm", [this] { form_->findChild<QAction*>("actShowLog")->trigger(); }, {"memLog"}},
+        {"ExceptionReportDlg", [] { ShowExceptionReportDialog("Test failure"); },
+         {"lblMessage", "memLog", "imgScreenshot", "chkIncludeScreenshot", "chkIncludeLog", "btnCopy", "btnClose"}},
+    };
+    for (const Dialog& d : dialogs) {
+      QStringList missing, unnamed;
+      const QStringList names = d.names;
+      OnModal(d.name, [&missing, &unnamed, names](QWidget* dialog) {
+        missing = MissingNames(dialog, names);
+        unnamed = Unnamed(dialog);
+        dialog->close();
+      });
+      d.open();
+      QVERIFY2(missing.isEmpty(), qPrintable(QString(d.name) + ": " + missing.join(", ")));
+      QVERIFY2(unnamed.isEmpty(), qPrintable(QString(d.name) + ": " + unnamed.join(", ")));
+    }
   }
 };
 
