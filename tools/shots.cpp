@@ -36,7 +36,11 @@ void Settle(int ms = 300) {
   QTimer t;
   t.setSingleShot(true);
   t.start(ms);
-  while (t.isActive()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (t.isActive()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // No event loop runs here: closed windows are deleted by hand.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The window's area of the screen (what a person sees there), or the widget.

@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 out="${1:-docs/images}"
 build="${BUILD:-build}"
 [ -x "$build/tools/quorvane-shots" ] || { echo "No $build/tools/quorvane-shots: build with QUORVANE_GUI=ON" >&2; exit 1; }
-work="$(mktemp -d)"
+# A fixed folder, so the pictures show the same path on every run.
+work="${TMPDIR:-/tmp}/quorvane-example"
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cp -r examples/data "$work/sales"
 mkdir -p "$out"
