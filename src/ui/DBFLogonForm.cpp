@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "base/GlobalStore.h"
@@ -21,20 +19,15 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBFDBLogonOption.h"
-#include "dbaccess/DBObjectFactory.h"
 #include "dbaccess/LogonHistory.h"
 #include "platform/TextUtil.h"
 #include "ui/UiUtil.h"
 #include "ui/Shell.h"
+#include "ui/logic/DialogLogic.h"
 
 namespace qv {
 
 namespace {
-TDAConnection* FactoryConnection(TObject* factory) {
-  auto* f = dynamic_cast<TDBObjectFactory*>(factory);
-  return f ? &f->Connection() : nullptr;
-}
-
 QLabel* Caption(const char* name, const char* text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);

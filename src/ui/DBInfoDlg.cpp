@@ -8,18 +8,10 @@
 #include <QVBoxLayout>
 
 #include "base/GlobalStore.h"
-#include "dbaccess/DBObjectFactory.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/DialogLogic.h"
 
 namespace qv {
-
-namespace {
-TDAConnection* ConnectionOf(TObject* factory) {
-  auto* f = dynamic_cast<TDBObjectFactory*>(factory);
-  return f ? &f->Connection() : nullptr;
-}
-}  // namespace
 
 TDBInfoDlg::TDBInfoDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("DBInfoDlg");
@@ -48,8 +40,8 @@ TDBInfoDlg::TDBInfoDlg(QWidget* parent) : QDialog(parent) {
 
 void TDBInfoDlg::showEvent(QShowEvent* event) {
   memInfo_->clear();
-  TDAConnection* source = ConnectionOf(GSourceDBFactory);
-  TDAConnection* target = ConnectionOf(GTargetDBFactory);
+  TDAConnection* source = FactoryConnection(GSourceDBFactory);
+  TDAConnection* target = FactoryConnection(GTargetDBFactory);
   QString text = Q(DBInfoText(source, target == source ? nullptr : target));
   text.replace("\r\n", "\n");
   memInfo_->setPlainText(text);

@@ -6,9 +6,15 @@
 #include "base/AppSettings.h"
 #include "base/Log.h"
 #include "dbaccess/DAConnection.h"
+#include "dbaccess/DBObjectFactory.h"
 #include "platform/IniFile.h"
 
 namespace qv {
+
+TDAConnection* FactoryConnection(TObject* factory) {
+  auto* f = dynamic_cast<TDBObjectFactory*>(factory);
+  return f ? &f->Connection() : nullptr;
+}
 
 std::string DBInfoText(const TDAConnection* source, const TDAConnection* target) {
   std::string text;

@@ -5,6 +5,10 @@
 namespace qv {
 
 class TDAConnection;
+class TObject;
+
+// The connection of a database factory of the global store; null without one.
+TDAConnection* FactoryConnection(TObject* factory);
 
 // The "Database Information" text: "[Source DB]" with the type and version of a
 // connected source, then the same for a connected target ("[Target DB]").
