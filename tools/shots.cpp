@@ -26,6 +26,7 @@
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
+#include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 
 namespace {
@@ -126,6 +127,15 @@ int main(int argc, char** argv) {
     dialog->close();
   });
   form->findChild<QAction*>("actShowLog")->trigger();
+  WhenModal("ViewDataForm", [](QWidget* dialog) {
+    Shot(dialog, "view-data");
+    Click(dialog, "btnClose");
+  });
+  {
+    qv::TViewDataForm viewer(form.get());
+    viewer.Bind(&factory);
+    viewer.ShowWithSQL(factory.Dictionary().SelectSQL("", tables.back()));
+  }
   WhenModal("ExceptionReportDlg", [](QWidget* dialog) {
     Shot(dialog, "exception-report");
     Click(dialog, "btnClose");

@@ -513,6 +513,13 @@ class MainWindowTest : public QObject {
         {"DBInfoDlg", [this] { form_->findChild<QAction*>("actDatabaseInformation")->trigger(); },
          {"memInfo", "btnCopy", "btnClose"}},
         {"LogViewerForm", [this] { form_->findChild<QAction*>("actShowLog")->trigger(); }, {"memLog"}},
+        {"ViewDataForm",
+         [this] {
+           TViewDataForm viewer(form_.get());
+           viewer.Bind(factory_.get());
+           viewer.ShowWithSQL("select * from [CUSTOMER]");
+         },
+         {"grdData", "lblCount", "btnFirst", "btnPrior", "btnNext", "btnLast", "btnClose"}},
         {"ExceptionReportDlg", [] { ShowExceptionReportDialog("Test failure"); },
          {"lblMessage", "memLog", "imgScreenshot", "chkIncludeScreenshot", "chkIncludeLog", "btnCopy", "btnClose"}},
     };
@@ -528,6 +535,33 @@ class MainWindowTest : public QObject {
       QVERIFY2(missing.isEmpty(), qPrintable(QString(d.name) + ": " + missing.join(", ")));
       QVERIFY2(unnamed.isEmpty(), qPrintable(QString(d.name) + ": " + unnamed.join(", ")));
     }
+  }
+
+  // The modal data viewer counts the rows, narrows wide columns and walks the
+  // rows with its navigator.
+  void viewDataFormCountsAndNavigates() {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 120; ++i) rows.push_back({std::to_string(i), std::string(60, 'x')});
+    qvtest::WriteDBase3(data_->File("BIG.DBF"), {{"N", 'N', 5, 0}, {"NOTE", 'C', 60, 0}}, rows);
+    Logon();
+    TViewDataForm viewer(form_.get());
+    viewer.Bind(factory_.get());
+    QString count, lastRow;
+    int noteWidth = 0, fetchedFirst = 0;
+    OnModal("ViewDataForm", [&](QWidget* dialog) {
+      auto* grid = dialog->findChild<QTableView*>("grdData");
+      count = dialog->findChild<QLabel*>("lblCount")->text();
+      noteWidth = grid->columnWidth(1);
+      fetchedFirst = grid->model()->rowCount();
+      dialog->findChild<QToolButton*>("btnLast")->click();
+      lastRow = grid->model()->data(grid->currentIndex().siblingAtColumn(0)).toString();
+      dialog->findChild<QPushButton*>("btnClose")->click();
+    });
+    viewer.ShowWithSQL("select * from [BIG]");
+    QCOMPARE(count, QString("120 Records"));
+    QCOMPARE(fetchedFirst, 50);
+    QCOMPARE(lastRow, QString("120"));
+    QVERIFY(noteWidth <= 200);
   }
 };
 
