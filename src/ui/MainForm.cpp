@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -281,7 +282,7 @@ void TMainForm::BuildClient() {
   splitter->addWidget(left);
   splitter->addWidget(right);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({220, 732});
+  splitter->setSizes({240, 712});
   setCentralWidget(splitter);
 
   pmTree_ = new QMenu(this);
@@ -313,7 +314,20 @@ void TMainForm::actLogonExecute() {
   if (!DBFacade_->Logon()) return;
   SetLoggedOnState(true);
   ObjectView_->Bind(Factory_);
+  FitTreePanel();
   setWindowTitle(Q(MainFormCaption(true, DBFacade_->Description())));
+}
+
+void TMainForm::FitTreePanel() {
+  // A long folder name widens the tree panel, up to two fifths of the window.
+  auto* splitter = findChild<QSplitter*>("splMain");
+  auto* tree = findChild<QTreeWidget*>("tvDB");
+  QList<int> sizes = splitter->sizes();
+  const int need = tree->header()->sectionSize(0) + 2 * tree->frameWidth() + 24;
+  const int total = sizes.value(0) + sizes.value(1);
+  const int left = std::min(need, total * 2 / 5);
+  if (sizes.size() != 2 || left <= sizes[0]) return;
+  splitter->setSizes({left, total - left});
 }
 
 void TMainForm::actLogoffExecute() {

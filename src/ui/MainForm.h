@@ -58,6 +58,7 @@ class TMainForm : public QMainWindow {
   void UpdateWindowMenu();
   void CloseChildQueries();
   void FirstShow();
+  void FitTreePanel();
   void ShowComing(const char* what);
 
   TDBObjectFactory* Factory_;
