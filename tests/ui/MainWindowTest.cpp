@@ -480,18 +480,28 @@ class MainWindowTest : public QObject {
   // Every named control carries its name as objectName, and every control a
   // person reads or clicks has an accessible name, in each window.
   void controlsCarryTheirNames() {
-    QStringList logonMissing, logonUnnamed;
+    QStringList logonMissing, logonUnnamed, logonOrder;
     OnModal("DBFLogonForm", [&](QWidget* dialog) {
       logonMissing = MissingNames(dialog, {"DBFLogonForm", "cbbRecentDatabases", "edtDbfPath", "cbbDBFFormat",
                                            "edtUsername", "edtPassword", "chkSavePassword", "chkUseUnicode",
                                            "btnConnect", "btnHelp", "lblConnect"});
       logonUnnamed = Unnamed(dialog);
+      // Tab order follows the layout: top to bottom, left to right.
+      QWidget* first = dialog->findChild<QWidget*>("cbbRecentDatabases");
+      QWidget* w = first;
+      do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)) logonOrder << w->objectName();
+        w = w->nextInFocusChain();
+      } while (w && w != first && logonOrder.size() < 50);
       dialog->findChild<QLineEdit*>("edtDbfPath")->setText(QString::fromStdString(data_->Path().string()));
       dialog->findChild<QPushButton*>("btnConnect")->click();
     });
     form_->actLogonExecute();
     QCOMPARE(logonMissing, QStringList());
     QCOMPARE(logonUnnamed, QStringList());
+    QCOMPARE(logonOrder, QStringList({"cbbRecentDatabases", "edtDbfPath", "btnDbfPath", "cbbDBFFormat", "edtUsername",
+                                      "edtPassword", "chkSavePassword", "chkUseUnicode", "btnHelp", "btnConnect",
+                                      "btnCancel"}));
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     DoubleClick(TableNode("CUSTOMER"));
