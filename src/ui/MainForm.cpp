@@ -167,8 +167,8 @@ void TMainForm::BuildMenus() {
   windowAction("actWindowMinimizeAll", "&Minimize All", [this] {
     for (QMdiSubWindow* sub : Mdi_->subWindowList()) sub->showMinimized();
   });
-  windowAction("actWindowTileHorizontal", "Tile &Horizontally", [this] { Mdi_->tileSubWindows(); });
-  windowAction("actWindowTileVertical", "&Tile Vertically", [this] { Mdi_->tileSubWindows(); });
+  windowAction("actWindowTileHorizontal", "Tile &Horizontally", [this] { TileChildren(true); });
+  windowAction("actWindowTileVertical", "&Tile Vertically", [this] { TileChildren(false); });
   connect(Mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowMenu(); });
   connect(mnuWindow_, &QMenu::aboutToShow, this, [this] { UpdateWindowMenu(); });
   UpdateWindowMenu();
@@ -301,6 +301,22 @@ void TMainForm::SetLoggedOnState(bool loggedOn) {
     else if (auto* b = findChild<QToolButton*>(Q(info.Name))) b->setEnabled(enabled);
   }
   mnuOpenSession_->setEnabled(MainActionEnabled("mnuOpenSession", loggedOn));
+}
+
+void TMainForm::TileChildren(bool horizontally) {
+  // Horizontally: one above the other, each the full width; vertically: side by side.
+  const QList<QMdiSubWindow*> children = Mdi_->subWindowList();
+  if (children.isEmpty()) return;
+  const QRect area = Mdi_->viewport()->rect();
+  const int n = int(children.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = children[i];
+    sub->showNormal();
+    if (horizontally)
+      sub->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+    else
+      sub->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+  }
 }
 
 void TMainForm::UpdateWindowMenu() {

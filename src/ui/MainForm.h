@@ -56,6 +56,7 @@ class TMainForm : public QMainWindow {
   void BuildClient();
   void SetLoggedOnState(bool loggedOn);
   void UpdateWindowMenu();
+  void TileChildren(bool horizontally);
   void CloseChildQueries();
   void FirstShow();
   void FitTreePanel();

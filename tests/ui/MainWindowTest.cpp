@@ -343,11 +343,19 @@ class MainWindowTest : public QObject {
     DoubleClick(TableNode("CUSTOMER"));
     DoubleClick(TableNode("STOCK"));
     QCOMPARE(form_->Pager().PageCount(), 2);
+    // The window menu works while children exist: tiled side by side.
+    QAction* tile = form_->findChild<QAction*>("actWindowTileVertical");
+    QVERIFY(tile->isEnabled());
+    tile->trigger();
+    const auto children = form_->MdiArea()->subWindowList();
+    QCOMPARE(children[0]->geometry().top(), children[1]->geometry().top());
+    QVERIFY(children[0]->geometry().right() < children[1]->geometry().left());
     form_->actLogoffExecute();
     QTRY_COMPARE(form_->Pager().PageCount(), 0);
     QCOMPARE(form_->windowTitle(), QString("Quorvane -- Not Logged On"));
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QVERIFY(form_->MdiArea()->subWindowList().isEmpty());
+    QTRY_VERIFY(!tile->isEnabled());
   }
 
   void doubleClickOnAFolderAsksForATable() {
