@@ -73,7 +73,7 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
     session.replace(session.find(from), from.size(), to);
   WriteAll(dir.File("examples/add.uld"), session);
   const std::size_t blocks = (before.size() + 600) / 512;  // sh counts 512-byte blocks
-  EXPECT_EQ(Run("session=examples/add.uld logfile=second.log", "ulimit -f " + std::to_string(blocks) + ";"), 0);
+  EXPECT_EQ(Run("session=examples/add.uld logfile=second.log", "ulimit -f " + std::to_string(blocks) + ";"), 1);
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
   EXPECT_EQ(Leftovers("examples/out", "customers.xlsx"), std::vector<std::string>{});
@@ -82,13 +82,13 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
   // A limit below the old size: the backup copy itself fails, and no partial
   // backup is left behind.
   fs::remove(book + ".bak");
-  EXPECT_EQ(Run("session=examples/add.uld logfile=third.log", "ulimit -f 4;"), 0);
+  EXPECT_EQ(Run("session=examples/add.uld logfile=third.log", "ulimit -f 4;"), 1);
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_FALSE(fs::exists(book + ".bak"));
 
   // Replacing: the old workbook is also the ".bak" when the save fails, and
   // nothing half-written takes its name.
-  EXPECT_EQ(Run("session=examples/customers.uld logfile=fourth.log", "ulimit -f 4;"), 0);
+  EXPECT_EQ(Run("session=examples/customers.uld logfile=fourth.log", "ulimit -f 4;"), 1);
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_EQ(Leftovers("examples/out", "customers.xlsx"), std::vector<std::string>{});
