@@ -180,11 +180,13 @@ TEST_F(WorkbookLock, ExportKilledInItsSaveLeavesTheOldWorkbookAndItsLockIsTakenO
                          dir.File("data") + "' 30000 > /dev/null")
                             .c_str()),
             0);
+  // The large sheet is in the workbook already: a save that adds a sheet
+  // writes it again, so the save takes a while.
   const std::string book = "big.xlsx", file = dir.File("out/" + book);
-  ASSERT_EQ(Run(Session("customers", book, true), "first.log"), 0);
+  ASSERT_EQ(Run(Session("NARROW", book, true), "first.log"), 0);
   const std::string before = ReadAll(file);
 
-  const pid_t pid = Start(Session("NARROW", book, false), "killed.log");
+  const pid_t pid = Start(Session("customers", book, false), "killed.log");
   // The save has begun once its temporary file stands beside the workbook.
   bool saving = false;
   for (int i = 0; i < 120000 && !saving; ++i) {
@@ -193,7 +195,6 @@ TEST_F(WorkbookLock, ExportKilledInItsSaveLeavesTheOldWorkbookAndItsLockIsTakenO
     if (!saving) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(saving) << "the save never started";
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ::kill(pid, SIGKILL);
   Wait(pid);
   EXPECT_TRUE(ReadAll(file) == before) << "the old workbook changed";
@@ -201,7 +202,7 @@ TEST_F(WorkbookLock, ExportKilledInItsSaveLeavesTheOldWorkbookAndItsLockIsTakenO
 
   // The next export takes the dead export's lock at once and clears up after it.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Run(Session("NARROW", book, false), "next.log"), 0);
+  EXPECT_EQ(Run(Session("customers", book, false), "next.log"), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   const std::string log = ReadAll(dir.File("next.log"));
   EXPECT_EQ(log.find("Waiting for the workbook"), std::string::npos) << log;
