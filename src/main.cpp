@@ -10,6 +10,9 @@
 #include "app/CmdLineProcessor.h"
 #include "base/AppSettings.h"
 #include "platform/Params.h"
+#ifdef QUORVANE_HAVE_GUI
+#include "ui/Window.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + 1, argv + argc);
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   try {
+#ifdef QUORVANE_HAVE_GUI
+    qv::InstallWindow(argc, argv);
+#endif
     qv::TAppSettings::Load();
     qv::RegisterClasses();
     qv::TQuorvane::Instance().Run();

@@ -76,6 +76,7 @@ void TExcelExportOptions::ConfigureWriter() {
   writer->SetRecordsPerSheet(RecordLimit);
   writer->SetSaveType(SaveType);
   writer->SetTypedCells(IsTypedCells(CellTypes));
+  writer->SetReplaceExistFile(ReplaceExistFile);
   std::error_code ec;
   if (!writer->FileName.empty() && std::filesystem::exists(writer->FileName, ec)) {
     TLog::Global().Debug("TExcelExportOptions.ConfigureWriter, BackupFile, ReplaceExistFile: " +

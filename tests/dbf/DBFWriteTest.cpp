@@ -151,7 +151,9 @@ TEST(DBFCreate, Utf8TableWritesItsSidecarAndCutsWholeCharacters) {
     params.Options["DBFFormat"] = "dfAuto";
     plain.provider.Connect(params);
     EXPECT_EQ(plain.Rows("SELECT name, note FROM u"), (Rows{{"Пр", "κόσμε 世界 🙂"}}));
-    if (PythonHas("dbfread")) EXPECT_EQ(DbfRead(f.dir.Path, "u.DBF", true, "utf-8"), "Пр|κόσμε 世界 🙂\n");
+    if (PythonHas("dbfread")) {
+      EXPECT_EQ(DbfRead(f.dir.Path, "u.DBF", true, "utf-8"), "Пр|κόσμε 世界 🙂\n");
+    }
     // Dropping the table takes its sidecar along.
     f.Exec("DROP TABLE u");
     EXPECT_FALSE(std::filesystem::exists(f.dir.File("u.cpg")));
