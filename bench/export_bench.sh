@@ -15,6 +15,7 @@
 # XLSX_SCALE=0 skips it; MAIN=0 skips the first table and the spill-over one.
 #
 # Environment: QUORVANE_BIN (default build-f/quorvane, a Release build),
+# CELL_TYPES (the sessions' "CellTypes": Text, the default, or Typed),
 # BENCH_DIR (work folder, default a new /tmp/qv-bench.* folder; inputs and
 # outputs go there, never into the repository), REFS=0 skips the Python
 # references, KEEP=1 keeps the work folder.
@@ -36,7 +37,7 @@ trap cleanup EXIT
 
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "# program $BIN ($(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?'))"
+echo "# program $BIN ($(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo '?')), CellTypes=${CELL_TYPES:-Text}"
 
 # Generate once per size; the generator is deterministic.
 gen() {  # kind rows
@@ -76,6 +77,7 @@ SheetName=Data
 SaveType=Replace
 RecordLimit=$3
 ReplaceExistFile=-1
+CellTypes=${CELL_TYPES:-Text}
 ErrorsToAllow=0
 
 [SourceDB]
