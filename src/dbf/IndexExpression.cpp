@@ -233,7 +233,16 @@ class TParser {
   int FieldNo(const std::string& name) const {
     for (std::size_t i = 0; i < FFields.size(); ++i)
       if (SameText(FFields[i].Name, name)) return int(i);
-    return -1;
+    // Tables of a database container keep long names outside the table, which
+    // holds them cut to 10 characters; the expressions use the long ones.
+    if (name.size() <= 10) return -1;
+    int found = -1;
+    for (std::size_t i = 0; i < FFields.size(); ++i) {
+      if (!SameText(FFields[i].Name, name.substr(0, 10))) continue;
+      if (found >= 0) return -1;
+      found = int(i);
+    }
+    return found;
   }
 
   // A constant integer argument (positions and lengths must be known to size the key).
