@@ -60,7 +60,15 @@ class TTableRecord : public TIndexRecord {
 
 }  // namespace
 
-TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, TDBFIndexFile* index) : FTable(table), FCdx(cdx), FIndex(index) {
+TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, TDBFIndexFile* index)
+    : TIndexKeeper(table, cdx, index, false) {}
+
+TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, const TDBFIndexFile& index, bool asNewTags)
+    // The file only describes the tags here: nothing walks or writes it.
+    : TIndexKeeper(table, cdx, const_cast<TDBFIndexFile*>(&index), asNewTags) {}
+
+TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, TDBFIndexFile* index, bool asNewTags)
+    : FTable(table), FCdx(cdx), FIndex(index) {
   for (int i = 0; i < table.GetFieldCount(); ++i)
     FFields.push_back({table.GetFieldName(i), table.GetFieldType(i), table.GetFieldLength(i), table.GetFieldNullable(i)});
   if (!index) return;
@@ -70,32 +78,18 @@ TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, TDBFIndexFile* index) : F
     tag.Def.Name = src.Name;
     tag.Def.Expression = src.Expression;
     tag.Def.Filter = src.Filter;
-    tag.Def.KeyLength = src.KeyLength;
     tag.Def.Unique = src.Unique;
     tag.Def.Descending = src.Descending;
     tag.Def.Candidate = src.Candidate;
-    tag.Def.KeyType = src.KeyType;
-    tag.Root = src.Root;
-    tag.ReaderTag = t;
-    Compile(tag);
-    FTags.push_back(std::move(tag));
-  }
-}
-
-TIndexKeeper::TIndexKeeper(TDBFDBase& table, bool cdx, const TDBFIndexFile& index, bool)
-    : FTable(table), FCdx(cdx), FIndex(nullptr) {
-  for (int i = 0; i < table.GetFieldCount(); ++i)
-    FFields.push_back({table.GetFieldName(i), table.GetFieldType(i), table.GetFieldLength(i), table.GetFieldNullable(i)});
-  for (int t = 0; t < index.GetIndexCount(); ++t) {
-    const TDBFIndexTag& src = index.Tag(t);
-    TTag tag;
-    tag.Def.Name = src.Name;
-    tag.Def.Expression = src.Expression;
-    tag.Def.Filter = src.Filter;
-    tag.Def.Unique = src.Unique;
-    tag.Def.Descending = src.Descending;
-    tag.Def.Candidate = src.Candidate;
-    if (!FCdx && !src.Filter.empty()) tag.Problem = "its FOR condition cannot be read from the file";
+    if (asNewTags) {
+      // Recomputed over other fields: key sizes come from the expressions.
+      if (!FCdx && !src.Filter.empty()) tag.Problem = "its FOR condition cannot be read from the file";
+    } else {
+      tag.Def.KeyLength = src.KeyLength;
+      tag.Def.KeyType = src.KeyType;
+      tag.Root = src.Root;
+      tag.ReaderTag = t;
+    }
     Compile(tag);
     FTags.push_back(std::move(tag));
   }

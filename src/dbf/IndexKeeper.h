@@ -66,6 +66,7 @@ class TIndexKeeper {
              const std::vector<std::optional<std::string>>& after, std::uint32_t rec);
 
  private:
+  TIndexKeeper(TDBFDBase& table, bool cdx, TDBFIndexFile* index, bool asNewTags);
   struct TTag {
     TIndexTagDef Def;
     std::unique_ptr<TIndexExpression> Key;

@@ -169,6 +169,18 @@ TEST_P(IndexMaintenance, RandomisedChangesMatchAModel) {
     ASSERT_EQ(gotNum, byNum) << "step " << step << ": " << last;
     if (step % 500 == 499) ExpectIndexInStep(dbf, "step " + std::to_string(step));
   }
+  // Lookups through the written tags return what a full scan returns.
+  const Rows all = f.Rows("SELECT id, name, num FROM t");
+  for (const std::string& name : {std::string("a"), std::string("bca"), all[7][1]}) {
+    Rows expected;
+    for (const auto& r : all)
+      if (r[1] == name) expected.push_back(r);
+    EXPECT_EQ(f.Rows("SELECT id, name, num FROM t WHERE name = '" + name + "'"), expected) << name;
+  }
+  Rows low;
+  for (const auto& r : all)
+    if (std::stod(r[2]) <= -50) low.push_back(r);
+  EXPECT_EQ(f.Rows("SELECT id, name, num FROM t WHERE num <= -50"), low);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, IndexMaintenance,
@@ -241,6 +253,31 @@ TEST(IndexWrite, ADamagedIndexIsNeverWrittenInto) {
   EXPECT_EQ(f.Bytes("t.CDX"), bad);
   f.Exec("REINDEX t");  // mends it
   ExpectIndexInStep(f.dir.File("t.DBF"), "after reindex");
+}
+
+// A full disk in the middle of a rebuild, or of a key change, leaves table
+// and index reading as they did.
+TEST(IndexWrite, FailedWritesLeaveTableAndIndexAsTheyWere) {
+  Folder f("dfFoxPro2");
+  f.Exec("CREATE TABLE t (name char(10), n numeric(6,0))");
+  f.Exec("CREATE INDEX byname ON t (name)");
+  std::string sql = "INSERT INTO t VALUES ('n0', 0)";
+  for (int i = 1; i < 300; ++i) sql += ", ('n" + std::to_string(i * 37 % 1000) + "', " + std::to_string(i) + ")";
+  f.Exec(sql);
+  f.Exec("DELETE FROM t WHERE n < 10");
+  const auto files = [&] { return f.Bytes("t.DBF") + f.Bytes("t.CDX"); };
+  const std::string before = files();
+  const Rows rows = f.Rows("SELECT name, n FROM t");
+  for (const char* change : {"REINDEX t", "CREATE INDEX byn ON t (n)", "PACK t", "ZAP t", "INSERT INTO t VALUES ('zz', 1)"}) {
+    qv::TWritableFile::SetWriteBudgetForTests(20);
+    EXPECT_THROW(f.Exec(change), qv::Exception) << change;
+    qv::TWritableFile::SetWriteBudgetForTests(-1);
+    // A record that did not fit stays beyond the record count, unseen.
+    if (std::string(change).rfind("INSERT", 0) != 0) EXPECT_TRUE(files() == before) << change;
+    EXPECT_EQ(f.Rows("SELECT name, n FROM t"), rows) << change;
+    EXPECT_TRUE(FindFile(f.dir.Path, ".TMP").empty()) << change;
+    ExpectIndexInStep(f.dir.File("t.DBF"), change);
+  }
 }
 
 // Tables with indexes from the corpus (copied): rebuilt, changed and
