@@ -168,6 +168,10 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
   const std::string memoFile = FMemo ? FMemo->FileName() : std::string();
   const std::string tmpTable = tableFile + ".tmp";
   const std::string tmpMemo = StemName() + ".TMP";
+  // The index of the kept records is written beside them before anything is replaced.
+  TIndexKeeper* keeper = packDbf && deleted > 0 ? FIndexKeeper.get() : nullptr;
+  const std::string indexFile = keeper ? FindFileIgnoreCase(FIndexFile->FileName()) : std::string();
+  const std::string tmpIndex = indexFile + ".tmp";
   try {
     if (doMemo) {
       // Every value still referenced is copied once into a fresh memo file.
@@ -197,14 +201,23 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
     if (written != bytes.size())
       throw Exception(Fmt("Written %d bytes instead of %d", int(written), int(bytes.size())));
     out.Flush();
+    if (keeper) {
+      const std::string index = keeper->BuildFile(keeper->EntriesFromRecords(&records));
+      TWritableFile indexOut(tmpIndex, true);
+      if (indexOut.WriteAt(0, index.data(), index.size()) != index.size())
+        throw Exception(Fmt("Cannot write the index file %s", tmpIndex.c_str()));
+      indexOut.Flush();
+    }
   } catch (...) {
     std::remove(tmpTable.c_str());
     std::remove(tmpMemo.c_str());
+    if (keeper) std::remove(tmpIndex.c_str());
     FCurrentRecNo = -1;
     throw;
   }
   Close();
   RenameFileOrFail(tmpTable, tableFile);
+  if (keeper) RenameFileOrFail(tmpIndex, indexFile);
   if (doMemo) RenameFileOrFail(tmpMemo, memoFile);
   FCurrentRecNo = -1;
   try {
@@ -212,7 +225,6 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
   } catch (const std::exception&) {
     throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
   }
-  ReindexTable();
   TLog::Global().Debug(Fmt("TDBFDBase.PackTable %s: %d records kept", FFileName.c_str(), int(records.size())));
 }
 

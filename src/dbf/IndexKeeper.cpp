@@ -231,15 +231,21 @@ std::vector<std::optional<std::string>> TIndexKeeper::CurrentKeys() const {
   return keys;
 }
 
-std::vector<std::vector<TIndexEntry>> TIndexKeeper::EntriesFromRecords() const {
+std::vector<std::vector<TIndexEntry>> TIndexKeeper::EntriesFromRecords(const std::vector<std::string>* records) const {
   std::vector<std::vector<TIndexEntry>> entries(FTags.size());
   const int saved = FTable.RecNo();
   const std::vector<std::uint8_t> buffer = FTable.RecordBuffer();
   TTableRecord record(FTable);
   try {
-    for (int recNo = 0; recNo < FTable.GetRecordCount(); ++recNo) {
+    const int count = records ? int(records->size()) : FTable.GetRecordCount();
+    for (int recNo = 0; recNo < count; ++recNo) {
       FTable.SetRecNo(recNo);
-      if (!FTable.ReadRecord()) break;
+      if (records) {
+        const std::string& r = (*records)[std::size_t(recNo)];
+        std::copy(r.begin(), r.end(), FTable.FCurrentRecordBuffer.begin());
+      } else if (!FTable.ReadRecord()) {
+        break;
+      }
       for (std::size_t t = 0; t < FTags.size(); ++t)
         if (auto key = KeyOf(FTags[t], record)) entries[t].push_back({std::move(*key), std::uint32_t(recNo + 1)});
     }

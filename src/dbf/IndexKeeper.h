@@ -49,8 +49,9 @@ class TIndexKeeper {
   // condition leaves the record out or the tag refuses).
   std::vector<std::optional<std::string>> CurrentKeys() const;
 
-  // Every tag's entries from the table's records, in index order.
-  std::vector<std::vector<TIndexEntry>> EntriesFromRecords() const;
+  // Every tag's entries from the table's records, in index order; from
+  // `records` (whole records, numbered from 1 in that order) when given.
+  std::vector<std::vector<TIndexEntry>> EntriesFromRecords(const std::vector<std::string>* records = nullptr) const;
   // The whole index file for these entries.
   std::string BuildFile(const std::vector<std::vector<TIndexEntry>>& entries) const;
 
