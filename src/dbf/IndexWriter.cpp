@@ -716,16 +716,27 @@ void TIndexTree::Settle(std::vector<TStep>& path, std::size_t depth) {
     }
     return;
   }
-  // Split: the upper half keeps the node's place, the lower half moves to a new node.
-  const std::size_t half = node.Entries.size() / 2;
-  TIndexNode lower;
-  lower.Leaf = node.Leaf;
-  lower.Entries.assign(node.Entries.begin(), node.Entries.begin() + std::ptrdiff_t(half));
-  if (!node.Leaf) lower.Children.assign(node.Children.begin(), node.Children.begin() + std::ptrdiff_t(half));
-  TIndexNode upper;
-  upper.Leaf = node.Leaf;
-  upper.Entries.assign(node.Entries.begin() + std::ptrdiff_t(half), node.Entries.end());
-  if (!node.Leaf) upper.Children.assign(node.Children.begin() + std::ptrdiff_t(half), node.Children.end());
+  // Split: the upper half keeps the node's place, the lower half moves to a
+  // new node. Compressed keys make halves by count uneven in bytes: the cut
+  // moves until both halves fit.
+  TIndexNode lower, upper;
+  const auto cut = [&](std::size_t half) {
+    lower = TIndexNode();
+    upper = TIndexNode();
+    lower.Leaf = upper.Leaf = node.Leaf;
+    lower.Entries.assign(node.Entries.begin(), node.Entries.begin() + std::ptrdiff_t(half));
+    upper.Entries.assign(node.Entries.begin() + std::ptrdiff_t(half), node.Entries.end());
+    if (!node.Leaf) {
+      lower.Children.assign(node.Children.begin(), node.Children.begin() + std::ptrdiff_t(half));
+      upper.Children.assign(node.Children.begin() + std::ptrdiff_t(half), node.Children.end());
+    }
+    return FFormat.Encode(lower, false, bytes.data()) && FFormat.Encode(upper, false, bytes.data());
+  };
+  const std::size_t size = node.Entries.size();
+  if (size < 2) Fail("a key does not fit a node");
+  bool fits = cut(size / 2);
+  for (std::size_t d = 1; !fits && d < size / 2; ++d) fits = cut(size / 2 + d) || cut(size / 2 - d);
+  if (!fits) Fail("a node cannot be split");
   if (FFormat.SeparatorHasRec() == false) {
     for (auto& e : lower.Entries) e.Rec = node.Leaf ? e.Rec : 0;
   }
@@ -756,14 +767,18 @@ void TIndexTree::Settle(std::vector<TStep>& path, std::size_t depth) {
   Write(a, lower, false);
   if (lower.Left >= 0) SetSibling(lower.Left, true, a);
   node = std::move(upper);
+  Write(step.Offset, node, false);
+  // The parent gains the lower half's entry before this node's, whose largest
+  // entry may have changed too; every change above happens from here on only,
+  // so no caller looks at a path the split has made stale.
   TStep& parent = path[depth - 1];
-  TIndexEntry sep = lower.Entries.back();
-  if (!FFormat.SeparatorHasRec()) sep.Rec = 0;
-  parent.Node.Entries.insert(parent.Node.Entries.begin() + parent.Index, sep);
+  TIndexEntry lowSep = lower.Entries.back();
+  TIndexEntry highSep = node.Entries.back();
+  if (!FFormat.SeparatorHasRec()) lowSep.Rec = highSep.Rec = 0;
+  parent.Node.Entries[std::size_t(parent.Index)] = highSep;
+  parent.Node.Entries.insert(parent.Node.Entries.begin() + parent.Index, lowSep);
   parent.Node.Children.insert(parent.Node.Children.begin() + parent.Index, a);
-  ++parent.Index;  // still this node
-  Settle(path, depth);
-  Settle(path, depth - 1);  // the parent gained an entry
+  Settle(path, depth - 1);
 }
 
 // --- Whole files ------------------------------------------------------------------

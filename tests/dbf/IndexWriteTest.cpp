@@ -183,6 +183,24 @@ TEST_P(IndexMaintenance, RandomisedChangesMatchAModel) {
   EXPECT_EQ(f.Rows("SELECT id, name, num FROM t WHERE num <= -50"), low);
 }
 
+// Long keys leave few entries per node: random inserts split leaves,
+// interior nodes and the root in one go, level after level.
+TEST_P(IndexMaintenance, CascadingSplitsOfDeepTrees) {
+  Folder f(GetParam());
+  f.Exec("CREATE TABLE t (id numeric(6,0), name char(100))");
+  f.Exec("CREATE INDEX byname ON t (name)");
+  std::mt19937 rng(5);
+  for (int batch = 0; batch < 15; ++batch) {
+    std::string sql = "INSERT INTO t VALUES ";
+    for (int i = 0; i < 200; ++i) sql += std::string(i ? "," : "") + "(" + std::to_string(batch * 200 + i) + ", '" + Name(rng, 26) + Name(rng, 26) + "')";
+    f.Exec(sql);
+  }
+  ExpectIndexInStep(Dbf(f), "after inserts");
+  EXPECT_GE(TreeDepth(Dbf(f), "BYNAME"), 4);
+  f.Exec("UPDATE t SET name = 'x' || name WHERE id % 3 = 0");
+  ExpectIndexInStep(Dbf(f), "after updates");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, IndexMaintenance,
                          ::testing::Values("dfVisualFoxPro", "dfFoxPro2", "dfdBaseIV", "dfdBaseVII"));
 
