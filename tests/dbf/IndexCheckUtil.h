@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbf/DBFDBase.h"
 #include "dbf/IndexFile.h"
 #include "dbf/IndexKeeper.h"
+#include "dbf/IndexWriter.h"
 #include "dbf/MdxFile.h"
 
 namespace qvtest {
@@ -55,10 +58,67 @@ inline std::vector<std::pair<std::string, std::int64_t>> OurWalk(qv::TDBFIndexFi
   return keys;
 }
 
+// A tag's tree is sound: leaves at one depth, entries in (key, record) order,
+// each interior entry the largest entry below it (MDX: its key; the last child
+// has none), CDX nodes linked to their neighbours left to right.
+inline void ExpectTreeSound(qv::TDBFIndexFile& index, int t, const std::string& context) {
+  const bool cdx = std::string(index.KindName()) == "CDX";
+  const qv::TDBFIndexTag& tag = index.Tag(t);
+  std::unique_ptr<qv::TIndexNodeFormat> format;
+  if (cdx) {
+    const bool blank = tag.ResultType ? tag.ResultType == 'C' : tag.KeyType == 'C' || tag.KeyType == 'V';
+    format = qv::MakeCdxNodeFormat(tag.KeyLength, blank);
+  } else {
+    const auto& h = static_cast<qv::TMDXFile&>(index).Header();
+    format = qv::MakeMdxNodeFormat(tag.KeyLength, tag.KeyRecLength, h.BlockAdder ? h.BlockAdder : h.BlockSize * 512,
+                                   tag.KeyType);
+  }
+  const std::string bytes = ReadFileBytes(qv::FindFileIgnoreCase(index.FileName()));
+  std::vector<std::vector<std::pair<std::int64_t, qv::TIndexNode>>> levels;
+  const qv::TIndexEntry* previous = nullptr;
+  qv::TIndexEntry previousCopy;
+  int leafDepth = -1;
+  std::function<qv::TIndexEntry(std::int64_t, int)> walk = [&](std::int64_t at, int depth) {
+    qv::TIndexNode node = format->Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+    if (std::size_t(depth) >= levels.size()) levels.resize(std::size_t(depth) + 1);
+    levels[std::size_t(depth)].emplace_back(at, node);
+    if (node.Leaf) {
+      if (leafDepth < 0) leafDepth = depth;
+      EXPECT_EQ(depth, leafDepth) << context << ": tag " << tag.Name << ": leaves at different depths";
+      for (const auto& e : node.Entries) {
+        if (previous) EXPECT_LT(format->Compare(*previous, e), 0) << context << ": tag " << tag.Name << ": order";
+        previousCopy = e;
+        previous = &previousCopy;
+      }
+      return node.Entries.empty() ? qv::TIndexEntry{} : node.Entries.back();
+    }
+    EXPECT_FALSE(node.Entries.empty()) << context << ": tag " << tag.Name << ": empty interior node";
+    qv::TIndexEntry last;
+    for (std::size_t i = 0; i < node.Entries.size(); ++i) {
+      last = walk(node.Children[i], depth + 1);
+      if (!cdx && i + 1 == node.Entries.size()) continue;
+      EXPECT_EQ(format->CompareKeys(node.Entries[i].Key, last.Key), 0)
+          << context << ": tag " << tag.Name << ": separator at " << at << " entry " << i;
+      if (cdx) EXPECT_EQ(node.Entries[i].Rec, last.Rec) << context << ": tag " << tag.Name << ": separator record";
+    }
+    return last;
+  };
+  walk(tag.Root, 0);
+  for (std::size_t d = 0; cdx && d < levels.size(); ++d) {
+    const auto& level = levels[d];
+    for (std::size_t k = 0; k < level.size(); ++k) {
+      EXPECT_EQ(level[k].second.Left, k > 0 ? level[k - 1].first : -1) << context << ": tag " << tag.Name << ": left link";
+      EXPECT_EQ(level[k].second.Right, k + 1 < level.size() ? level[k + 1].first : -1)
+          << context << ": tag " << tag.Name << ": right link";
+    }
+  }
+}
+
 // The table's index is in step: every tag walks (ours and Perl's alike, in
 // the same record order) and its keys in order equal those computed from the
 // records. Returns the number of tags checked.
-inline int ExpectIndexInStep(const std::string& dbfPath, const std::string& context, bool perl = true) {
+inline int ExpectIndexInStep(const std::string& dbfPath, const std::string& context, bool perl = true,
+                             bool sound = true) {
   qv::TDBFOptions options;
   std::unique_ptr<qv::TDBFDBase> table;
   try {
@@ -76,6 +136,7 @@ inline int ExpectIndexInStep(const std::string& dbfPath, const std::string& cont
   } catch (const std::exception& e) {
     ADD_FAILURE() << context << ": " << e.what();
   }
+  for (int t = 0; t < index->GetIndexCount() && sound; ++t) ExpectTreeSound(*index, t, context);
   // Perl's reader knows the dBase IV tag table only, not dBase 7's long names.
   if (table->DBFFormat() == qv::dfdBaseVII) perl = false;
   for (int t = 0; t < index->GetIndexCount() && perl && HavePerlIndexReader(); ++t) {
