@@ -34,7 +34,7 @@ void Connect(qv::TDBFConnProvider& provider, const std::filesystem::path& dir) {
   provider.Connect(params);
 }
 
-std::string Name(int i) { return "Name " + std::to_string((i * 7919) % 100003); }
+std::string Name(int i) { return "Name " + std::to_string((std::int64_t(i) * 7919) % 100003); }
 
 void BM_InsertIntoTwoTags(benchmark::State& state) {
   const int rows = int(state.range(0));
