@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "dbf/DBFDBase.h"
 #include "dbf/MdxFile.h"
@@ -22,10 +23,20 @@ class TTableRecord : public TIndexRecord {
       v.Null = true;
       return v;
     }
+    const auto* p = FTable.RecordBuffer().data() + FTable.GetFieldOffset(fieldNo);
     if (type == 'C') {
-      const auto* p = FTable.RecordBuffer().data() + FTable.GetFieldOffset(fieldNo);
       v.Type = 'C';
       v.Text.assign(reinterpret_cast<const char*>(p), std::size_t(FTable.GetFieldLength(fieldNo)));
+      return v;
+    }
+    if (type == 'N' || type == 'F') {
+      // Keys take what the digits say; blanks or a lone point count as 0, as
+      // the programs that write these indexes count them.
+      const std::string text(reinterpret_cast<const char*>(p), std::size_t(FTable.GetFieldLength(fieldNo)));
+      v.Type = 'N';
+      char* end = nullptr;
+      const double d = std::strtod(text.c_str(), &end);
+      v.Number = end && end != text.c_str() && std::isfinite(d) ? d : 0.0;
       return v;
     }
     TDBFValue value;

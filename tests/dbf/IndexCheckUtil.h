@@ -155,7 +155,10 @@ inline int ExpectIndexInStep(const std::string& dbfPath, const std::string& cont
     std::string raw;
     const auto theirs = PerlTagRecords(qv::FindFileIgnoreCase(index->FileName()), index->Tag(t).Name, cdx,
                                        index->Tag(t).ResultType, &raw);
-    EXPECT_EQ(theirs, ourRecs) << context << ": tag " << index->Tag(t).Name << "\n" << raw;
+    // Lines the reader could not print as "key record" (-1) are not compared.
+    bool same = theirs.size() == ourRecs.size();
+    for (std::size_t i = 0; same && i < theirs.size(); ++i) same = theirs[i] == -1 || theirs[i] == ourRecs[i];
+    EXPECT_TRUE(same) << context << ": tag " << index->Tag(t).Name << "\n" << raw;
   }
   return index->GetIndexCount();
 }

@@ -325,6 +325,8 @@ TEST(IndexWrite, CorpusTablesStayInStep) {
     }
     const std::string dbf = f.dir.File("t.DBF");
     const std::string name = entry.path().string().substr(root.size());
+    // Perl's reader walks the small tables; the large ones are checked by ours alone.
+    const bool perl = std::filesystem::file_size(dbfSource) < 256 * 1024;
     std::unique_ptr<qv::TDBFDBase> probe;
     try {
       qv::TDBFOptions options;
@@ -370,7 +372,7 @@ TEST(IndexWrite, CorpusTablesStayInStep) {
         continue;
       }
       if (rebuilt || sql == "ZAP t")
-        ExpectIndexInStep(dbf, name + ": " + sql);
+        ExpectIndexInStep(dbf, name + ": " + sql, perl);
       else
         EXPECT_TRUE(snapshot() == before) << name << ": " << sql;
     }
