@@ -86,7 +86,9 @@ inline void ExpectTreeSound(qv::TDBFIndexFile& index, int t, const std::string& 
       if (leafDepth < 0) leafDepth = depth;
       EXPECT_EQ(depth, leafDepth) << context << ": tag " << tag.Name << ": leaves at different depths";
       for (const auto& e : node.Entries) {
-        if (previous) EXPECT_LT(format->Compare(*previous, e), 0) << context << ": tag " << tag.Name << ": order";
+        if (previous) {
+          EXPECT_LT(format->Compare(*previous, e), 0) << context << ": tag " << tag.Name << ": order";
+        }
         previousCopy = e;
         previous = &previousCopy;
       }
@@ -99,7 +101,9 @@ inline void ExpectTreeSound(qv::TDBFIndexFile& index, int t, const std::string& 
       if (!cdx && i + 1 == node.Entries.size()) continue;
       EXPECT_EQ(format->CompareKeys(node.Entries[i].Key, last.Key), 0)
           << context << ": tag " << tag.Name << ": separator at " << at << " entry " << i;
-      if (cdx) EXPECT_EQ(node.Entries[i].Rec, last.Rec) << context << ": tag " << tag.Name << ": separator record";
+      if (cdx) {
+        EXPECT_EQ(node.Entries[i].Rec, last.Rec) << context << ": tag " << tag.Name << ": separator record";
+      }
     }
     return last;
   };
