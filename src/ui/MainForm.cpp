@@ -25,6 +25,7 @@
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "ui/DBInfoDlg.h"
+#include "ui/ConvertWizard.h"
 #include "ui/DBObjectView.h"
 #include "ui/LogViewerForm.h"
 #include "ui/MDIPager.h"
@@ -383,7 +384,7 @@ void TMainForm::ShowComing(const char* what) {
 
 void TMainForm::NewExport(int kind) {
   TLog::Global().Debug("TMainForm.NewExport " + SessionKinds().at(std::size_t(kind)).TypeName);
-  ShowInfo(this, WizardsComingText);
+  RunNewExport(SessionKinds().at(std::size_t(kind)).TypeName);
   raise();
 }
 
@@ -401,7 +402,7 @@ void TMainForm::OpenSessionDialog(int kind) {
 
 void TMainForm::OpenSession(int kind, const std::string& fileName) {
   TLog::Global().Debug("TMainForm.OpenSession " + SessionKinds().at(std::size_t(kind)).TypeName + " " + fileName);
-  ShowInfo(this, WizardsComingText);
+  RunSessionFile(fileName);
   raise();
 }
 
