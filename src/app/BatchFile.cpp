@@ -81,6 +81,11 @@ void TBatchOptions::CreateBatchFile() {
   std::string line = BatchCommandLine(exe, OptionName.empty() ? "session" : OptionName, SessionFile, LogFile, shell);
   // A scheduled run tells the task scheduler when it started and how it ended.
   if (shell) line = WrapWithRunRecord(line);
+  // Whoever schedules or calls the file can test how the run ended.
+  line = std::string(shell ? "# " : "@REM ") +
+         "Exit code: 0 every item succeeded, 1 an item failed or partly failed, 2 the run could not start "
+         "(bad parameters, missing session or workspace file, failed logon)." +
+         (shell ? "\n" : "\r\n") + line;
   // A shell reads a CR as part of the last argument, so scripts end in LF.
   const std::string bytes = Utf8ToCodePage(line, SystemAnsiCodePage()) + (shell ? "\n" : "\r\n");
   std::ofstream out(BatchFile, std::ios::binary | std::ios::trunc);

@@ -70,15 +70,15 @@ const ExportRefusal* FindRefusal(const std::string& file) {
 }
 
 // The value as the SQL layer hands it on: an unassigned value (a data error
-// such as a logical byte "Y", "?" or lower case) is NULL except in memo and
-// blob columns, where it is an empty text or blob.
+// such as a logical byte "X") is NULL except in memo and blob columns, where
+// it is an empty text or blob.
 // Memo text is decoded with the table's code page.
 std::string ExportOurs(qv::TDBFDBase& table, int i, const qv::TDBFFieldDesc& desc) {
   if (!table.GetFieldNull(i)) {
     qv::TDBFValue v;
     table.GetFieldValue(i, v);
     if (v.Kind == qv::vkUnassigned && desc.DataType != qv::dtMemo && desc.DataType != qv::dtBlob) return "null";
-    if (v.Kind == qv::vkBlob && desc.DataType == qv::dtMemo) return "s:" + table.TextEncoding(true).Decode(v.Text);
+    if (v.Kind == qv::vkBlob && desc.DataType == qv::dtMemo) return "s:" + table.MemoText(v.Text);
   }
   return Ours(table, i, desc);
 }
@@ -193,14 +193,12 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
   const bool listed = qv::SameText(base.substr(base.size() - 4), ".dbf");
   const std::string copy = (db / base).string();
 
-  // Reading options as the logon sets them, the sidecar's code page and the
+  // Reading options as the logon sets them and the
   // format the DBF comparison reads a misdetected table with.
   qv::TDBFOptions options;
   options.IgnoreDataErrors = true;
   options.IgnoreMetadataErrors = true;
-  const int sidecar = SidecarCodePage(copy);
-  qv::SetSystemAnsiCodePage(sidecar == 65001 ? 65001 : savedAnsi);
-  if (sidecar != 0 && sidecar != 65001) qv::TryDBFCodePageFromCodePage(sidecar, options.CodePage);
+  // A ".cpg" sidecar copied beside the table names its code page; the engine reads it.
   const KnownDifference* whole = FindKnown(file, "*");
   const qv::TDBFFormat format = whole ? whole->RetryFormat : qv::dfAuto;
 
@@ -243,7 +241,6 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
 
   // The session's logon.
   qv::TDBObjectFactory dbFactory("Dbf");
-  if (sidecar != 0 && sidecar != 65001) dbFactory.Connection().SetOption("CodePage", std::to_string(sidecar));
   std::vector<std::string> logon = {"dbf_database=" + db.string()};
   if (format != qv::dfAuto) logon.push_back("dbf_format=" + qv::DBFFormatName(format));
   if (!dbFactory.DBLogon().LogonFromStrings(logon)) {
