@@ -439,8 +439,8 @@ class WizardTest : public QObject {
     for (const auto& p : wizard->Pages()) QVERIFY(!p->isVisible());
   }
 
-  // A session naming a table that is gone: the message, no selection, and
-  // "Next" then asks for a table.
+  // A session naming a table that is gone: reading its sample fails while the
+  // session loads, so the wizard does not open and no page stays behind.
   void missingTableOfASession() {
     const std::string file = CoreFile("TableToExcel", [](TConvertSession& s) {
       dynamic_cast<TTableSourceOptions&>(*s.SourceSet->SourceOptions).SetItemName("STOCK");
@@ -449,15 +449,8 @@ class WizardTest : public QObject {
     auto wizard = TRttiUtil::CheckedCast<TConvertWizard>(sessions_->NewWizard(TConvertTypeOptions("TableToExcel")),
                                                         "TObject");
     wizard->Init(TConvertTypeOptions("TableToExcel"), *sessions_);
-    QString missing;
-    AnswerBox("msgInfo", QMessageBox::Ok, &missing);
-    bool loaded = true;
-    try {
-      wizard->LoadSession(file);
-    } catch (const std::exception&) {
-      loaded = false;
-    }
-    QVERIFY(!loaded || missing == "Source DB Table: \"STOCK\" not exists.");
+    QVERIFY_THROWS_EXCEPTION(std::exception, wizard->LoadSession(file));
+    for (const auto& p : wizard->Pages()) QVERIFY(!p->isVisible());
   }
 };
 
