@@ -165,9 +165,7 @@ class MainWindowTest : public QObject {
   void init() {
     home_ = std::make_unique<qvtest::TempDir>();
     data_ = std::make_unique<qvtest::TempDir>();
-    qputenv("QUORVANE_HOME", QByteArray::fromStdString(home_->Path().string()));
-    TRegistry::SetCurrent(std::make_unique<TFileRegistry>(home_->File("registry.ini")));
-    TAppSettings::ShowLaunch = false;
+    qvtest::UseWindowHome(*home_);
     WriteTables();
     qvtest::WriteAll(AppDataFolder(ProductWord) + "config.ini",
                      "[Help]\nHomepage=https://example.org/quorvane\nSupportEmail=help@example.org\n");

@@ -166,9 +166,7 @@ class WizardTest : public QObject {
   void init() {
     home_ = std::make_unique<qvtest::TempDir>();
     data_ = std::make_unique<qvtest::TempDir>();
-    qputenv("QUORVANE_HOME", QByteArray::fromStdString(home_->Path().string()));
-    TRegistry::SetCurrent(std::make_unique<TFileRegistry>(home_->File("registry.ini")));
-    TAppSettings::ShowLaunch = false;
+    qvtest::UseWindowHome(*home_);
     qvtest::WriteDBase3(data_->File("CUSTOMER.DBF"), {{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}},
                         {{"Ann", "Leeds"}, {"Bob", "York"}, {"Cid", "Bath"}});
     std::vector<std::vector<std::string>> many;
