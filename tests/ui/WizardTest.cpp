@@ -37,6 +37,7 @@
 #include "ui/ConvertWizard.h"
 #include "ui/MainForm.h"
 #include "ui/WizardDlg.h"
+#include "ui/WizardFramework.h"
 #include "ui/Window.h"
 #include "ui/logic/MainFormLogic.h"
 
@@ -392,6 +393,30 @@ class WizardTest : public QObject {
     QVERIFY(reached);
     QCOMPARE(wizard->Configuration().SourceChanges, 0);
     for (const auto& p : wizard->Pages()) QVERIFY2(!p->isVisible(), qPrintable(p->objectName()));
+  }
+
+  // The factory's window classes are all in the registry now: every export
+  // kind gets its wizard, packages, source controller and pages by name.
+  void factoryCreatesTheWindowClasses() {
+    for (const char* kind : {"TableToExcel", "QueryToExcel", "TableSetToExcel", "TableSetToExcelSet"}) {
+      const TConvertTypeOptions type(kind);
+      QVERIFY(dynamic_cast<TConvertWizard*>(sessions_->NewWizard(type).get()));
+      QVERIFY(dynamic_cast<TConvertUIPackage*>(sessions_->NewUIPackage(type).get()));
+      QVERIFY(dynamic_cast<TUIPackage*>(sessions_->NewSourceAreaUIPackage(type).get()));
+      QVERIFY(dynamic_cast<TDataConvertController*>(sessions_->NewSourceSetController(type).get()));
+    }
+    const char* const pages[][3] = {
+        {"Table", "Source", "TOpenTableDlg"},       {"Query", "Source", "TOpenQueryDlg"},
+        {"TableSet", "SourceSet", "TSelectSourceDBSchemaDlg"}, {"Excel", "Dest", "TSaveExcelDlg"},
+        {"ExcelSet", "DestSet", "TSaveExcelSetEnhanceDlg"},    {"Excel", "Summary", "TSimpleSummaryDlg"},
+        {"Table", "Convert", "TOutputDlg"},         {"TableSet", "Convert", "TOutputAllDlg"},
+    };
+    for (const auto& p : pages) {
+      auto page = sessions_->NewDialog(p[0], p[1]);
+      QCOMPARE(QString::fromStdString(page->ClassName()), QString(p[2]));
+      QVERIFY(dynamic_cast<TWizardDlg*>(page.get()));
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception, sessions_->NewDialog("Table", "Map"));
   }
 
   // "Close" after an unchanged, already saved session asks nothing.
