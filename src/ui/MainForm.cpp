@@ -94,7 +94,10 @@ void TMainForm::BuildActions() {
   guard("actViewTableData", [this] { actViewTableDataExecute(); });
   const auto& kinds = SessionKinds();
   for (int k = 0; k < int(kinds.size()); ++k) {
-    guard(kinds[std::size_t(k)].ActionName.c_str(), [this, k] { NewExport(k); });
+    // The wizard runs its own loop: started after the action returns, so
+    // whatever triggered it (a menu, automation) is answered first.
+    connect(Act(kinds[std::size_t(k)].ActionName.c_str()), &QAction::triggered, this,
+            [this, k] { QTimer::singleShot(0, this, [this, k] { Guarded([this, k] { NewExport(k); }); }); });
     guard(kinds[std::size_t(k)].SessionActionName.c_str(), [this, k] { OpenSessionDialog(k); });
   }
   guard("actQuery", [this] { ShowComing("The SQL window"); });
