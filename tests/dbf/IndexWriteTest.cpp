@@ -291,7 +291,9 @@ TEST(IndexWrite, FailedWritesLeaveTableAndIndexAsTheyWere) {
     EXPECT_THROW(f.Exec(change), qv::Exception) << change;
     qv::TWritableFile::SetWriteBudgetForTests(-1);
     // A record that did not fit stays beyond the record count, unseen.
-    if (std::string(change).rfind("INSERT", 0) != 0) EXPECT_TRUE(files() == before) << change;
+    if (std::string(change).rfind("INSERT", 0) != 0) {
+      EXPECT_TRUE(files() == before) << change;
+    }
     EXPECT_EQ(f.Rows("SELECT name, n FROM t"), rows) << change;
     EXPECT_TRUE(FindFile(f.dir.Path, ".TMP").empty()) << change;
     ExpectIndexInStep(f.dir.File("t.DBF"), change);
