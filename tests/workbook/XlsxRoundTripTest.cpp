@@ -117,7 +117,9 @@ void ReplaceAndAdd(const std::string& in, const std::string& out, bool streamed)
   book.Insert(pos, 1);
   TXLSWorksheet& sheet = *book.Items(pos);
   sheet.SetName("Data");
-  if (streamed) ASSERT_TRUE(book.StreamSheet(pos));
+  if (streamed) {
+    ASSERT_TRUE(book.StreamSheet(pos));
+  }
   sheet.SetAsString(0, 0, "new");
   sheet.SetAsFloat(1, 0, 42);
   for (int r = 1; r <= 700; ++r) {
@@ -131,7 +133,9 @@ void ReplaceAndAdd(const std::string& in, const std::string& out, bool streamed)
   }
   TXLSWorksheet* added = book.Add();
   added->SetName("Added");
-  if (streamed) ASSERT_TRUE(book.StreamSheet(added->Data().Index));
+  if (streamed) {
+    ASSERT_TRUE(book.StreamSheet(added->Data().Index));
+  }
   added->SetAsString(0, 0, "added");
   book.SetFilename(out);
   book.Write();
@@ -141,12 +145,15 @@ void ReplaceAndAdd(const std::string& in, const std::string& out, bool streamed)
 void CheckRoundTrip(const std::string& src, const test::TTempDir& dir, int keptParts) {
   const std::string out = dir.File("saved.xlsx");
   ReplaceAndAdd(src, out, true);
-  // Rows written out as they came give the package rows kept to the save give.
+  // Rows streamed out as they come must give the same package as rows kept until the save.
   ReplaceAndAdd(src, dir.File("stored.xlsx"), false);
   test::TParts streamed = test::ReadParts(out), stored = test::ReadParts(dir.File("stored.xlsx"));
   EXPECT_EQ(streamed.Names, stored.Names);
-  for (const auto& n : stored.Names)
-    if (n != "docProps/core.xml") EXPECT_TRUE(streamed.Bytes[n] == stored.Bytes.at(n)) << "part differs: " << n;
+  for (const auto& n : stored.Names) {
+    if (n != "docProps/core.xml") {
+      EXPECT_TRUE(streamed.Bytes[n] == stored.Bytes.at(n)) << "part differs: " << n;
+    }
+  }
   const std::string before = Describe(src, dir, "before");
   const std::string after = Describe(out, dir, "after");
   EXPECT_NE(after.find("\"Calc\",\n  \"Data\",\n  \"Other\",\n  \"Added\""), std::string::npos) << after;
