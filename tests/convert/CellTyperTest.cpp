@@ -30,7 +30,9 @@ TEST(CellTyper, SpreadsheetDayNumbersKeepThe1900Quirk) {
   for (const auto& c : cases) {
     double serial = -1;
     EXPECT_EQ(SpreadsheetSerial(EncodeDate(c.Y, c.M, c.D), false, serial), c.Holds) << c.Y << "-" << c.M << "-" << c.D;
-    if (c.Holds) EXPECT_EQ(serial, c.Serial) << c.Y << "-" << c.M << "-" << c.D;
+    if (c.Holds) {
+      EXPECT_EQ(serial, c.Serial) << c.Y << "-" << c.M << "-" << c.D;
+    }
   }
   double serial = 0;
   EXPECT_TRUE(SpreadsheetSerial(0.75, true, serial));  // a time of day alone
@@ -95,9 +97,10 @@ TEST(CellTyper, EachKindOfColumnDecidesItsCells) {
     TTypedCell cell;
     typer.Decide(c.Column, c.Text, cell);
     EXPECT_EQ(cell.Kind, c.Kind);
-    if (c.Kind == TTypedCell::ckNumber) EXPECT_DOUBLE_EQ(cell.Number, c.Number);
-    if (c.Kind == TTypedCell::ckNumber)
+    if (c.Kind == TTypedCell::ckNumber) {
+      EXPECT_DOUBLE_EQ(cell.Number, c.Number);
       EXPECT_EQ(cell.Format < 0 ? std::string() : typer.FormatCodes()[std::size_t(cell.Format)], c.Format);
+    }
   }
   TTypedCell cell;
   typer.Decide(7, "45656", cell);
