@@ -12,6 +12,7 @@
 namespace qv {
 
 class TDBObjectFactory;
+class TDBConvertObjectFactory;
 class TConvertSessionObjectFactory;
 
 class TCmdLineProcessor : public TObject {
@@ -42,8 +43,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   std::string SqlTarget;  // "source", "dest" or "check"
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* TargetDBFactory = nullptr;
-  TObject* SourceConvertFactory = nullptr;
-  TObject* TargetConvertFactory = nullptr;
+  TDBConvertObjectFactory* SourceConvertFactory = nullptr;
+  TDBConvertObjectFactory* TargetConvertFactory = nullptr;
 
   bool Process() override;
 

@@ -29,7 +29,7 @@ std::string UnquoteOnce(const std::string& name) {
 
 }  // namespace
 
-TDBObjectFactory* SourceDBFactory() { return dynamic_cast<TDBObjectFactory*>(GSourceDBFactory); }
+TDBObjectFactory* SourceDBFactory() { return GSourceDBFactory.Get(); }
 
 // --- TSourceSchemaOptions ---------------------------------------------------
 
@@ -92,7 +92,8 @@ TTableSourceOptions::TTableSourceOptions()
   CreateTableStruct();
   if (auto* factory = SourceDBFactory()) DBHelper = CreateDBObject<TDBHelper>(factory->DBType(), "DBHelper");
   Table->SchemaName = Schema->SchemaName;
-  CreateReader();
+  // Without the factory yet, the reader is created on first need.
+  if (GSourceConvertFactory) CreateReader();
 }
 
 TTableSourceOptions::~TTableSourceOptions() = default;
@@ -105,7 +106,7 @@ void TTableSourceOptions::CreateTableStruct() {
 }
 
 void TTableSourceOptions::CreateReader() {
-  if (auto* factory = dynamic_cast<TDBConvertObjectFactory*>(GSourceConvertFactory)) Reader = factory->NewDBReader();
+  Reader = GSourceConvertFactory->NewDBReader();
 }
 
 const TDBHelper& TTableSourceOptions::Helper() const {

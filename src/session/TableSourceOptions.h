@@ -12,8 +12,9 @@ namespace qv {
 
 class TDBObjectFactory;
 
-// The source database factory (GSourceDBFactory) as its class; nullptr when
-// none is set up.
+// The source database factory (GSourceDBFactory); nullptr before the
+// application object sets it, for models built before that (they fill in what
+// depends on the database later).
 TDBObjectFactory* SourceDBFactory();
 
 class TSourceSchemaOptions : public TDataConvertModel {

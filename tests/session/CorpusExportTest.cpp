@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "CorpusExportSupport.h"
+#include "SavedFactories.h"
 #include "SessionTestSupport.h"
 #include "convert/Outputer.h"
 #include "dbaccess/DAConnection.h"
@@ -102,7 +103,6 @@ class CorpusExport : public ::testing::Test {
     qv::RegisterDBAccessClasses();
     qv::RegisterConvertFormatClasses();
     qv::RegisterSessionClasses();
-    saved = {qv::GSourceDBFactory, qv::GSourceConvertFactory, qv::GSessionObjectFactory};
     savedAnsi = qv::SystemAnsiCodePage();
     savedIgnoreIndex = qv::IgnoreIndexErrors();
     qv::ResetRegionalSettings();
@@ -111,16 +111,13 @@ class CorpusExport : public ::testing::Test {
     qv::SetIgnoreIndexErrors(true);
   }
   void TearDown() override {
-    qv::GSourceDBFactory = saved[0];
-    qv::GSourceConvertFactory = saved[1];
-    qv::GSessionObjectFactory = saved[2];
     qv::SetSystemAnsiCodePage(savedAnsi);
     qv::SetIgnoreIndexErrors(savedIgnoreIndex);
   }
 
   void ExportTable(const Json& exp, bool withOracle, Totals& totals);
 
-  std::vector<qv::TObject*> saved;
+  qvtest::SavedFactories saved;
   int savedAnsi = 0;
   bool savedIgnoreIndex = false;
 };

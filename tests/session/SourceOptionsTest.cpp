@@ -229,3 +229,36 @@ TEST_F(SourceOptions, SelectionEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Models built before the application object wait for its factories; one
+// still missing when the rows are needed is named in the error.
+TEST(SourceOptionsWithoutFactories, ReadingNamesTheMissingFactory) {
+  qvtest::SavedFactories saved;
+  qv::GSourceDBFactory = nullptr;
+  qv::GSourceConvertFactory = nullptr;
+  std::vector<std::unique_ptr<TSourceOptions>> sources;
+  sources.push_back(std::make_unique<TTableSourceOptions>());
+  sources.push_back(std::make_unique<TQuerySourceOptions>());
+  for (auto& s : sources) {
+    s->SetItemName("customers");
+    std::string error;
+    try {
+      s->DataReader();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("GSourceConvertFactory is not set", 0), 0u) << error;
+  }
+  TQuerySourceOptions query;
+  std::string error;
+  try {
+    query.FillTableStruct();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error.rfind("GSourceDBFactory is not set", 0), 0u) << error;
+}
+
+}  // namespace
