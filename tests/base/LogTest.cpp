@@ -77,7 +77,7 @@ TEST(Log, MemoryAppenderTrimsOnEvery1001stLineToExactlyMaxChars) {
   qv::TMemoryLogAppender mem(1024);
   const std::string longLine(100, 'x');
   for (int i = 0; i < 1000; ++i) mem.Append(longLine + std::to_string(i));
-  EXPECT_EQ(mem.Lines.size(), 1000u);  // no trim yet, far over the limit
+  EXPECT_EQ(mem.Lines().size(), 1000u);  // no trim yet, far over the limit
   mem.Append("the 1001st");
   const std::string text = mem.Text();
   EXPECT_EQ(text.size(), 1024u);
@@ -93,8 +93,8 @@ TEST(Log, MemoryAppenderTrimsOnEvery1001stLineToExactlyMaxChars) {
 TEST(Log, MemoryLineIsStampTabText) {
   qv::TMemoryLogAppender mem;
   mem.Append("[info]\thello");
-  ASSERT_EQ(mem.Lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(mem.Lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t\[info\]\thello)")));
+  ASSERT_EQ(mem.Lines().size(), 1u);
+  EXPECT_TRUE(std::regex_match(mem.Lines()[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t\[info\]\thello)")));
 }
 
 TEST(Log, GlobalKeepsDebugLinesInTheDebugLog) {

@@ -182,10 +182,10 @@ TEST(DBFMalformed, HeaderSaysMoreRecordsEndsInMemoryOnly) {
   EXPECT_EQ(table->GetRecordCount(), 2);
   EXPECT_TRUE(table->Eof());
   TLog::Global().RemoveAppender(&log);
-  ASSERT_EQ(log.Lines.size(), 1u);
-  EXPECT_NE(log.Lines[0].find("TDBFDBase.ReadRecord end-of-file mark at record 2, header says 5 records: " + path),
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("TDBFDBase.ReadRecord end-of-file mark at record 2, header says 5 records: " + path),
             std::string::npos)
-      << log.Lines[0];
+      << log.Lines()[0];
   table.reset();
   EXPECT_EQ(ReadFileBytes(path), bytes);
 }
