@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 
@@ -46,7 +45,8 @@ std::mutex& LogFileLock() {
 
 void WriteLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return;
-  const std::string line = Utf8ToCodePage("[" + LogTimeStamp() + "] " + text, SystemAnsiCodePage()) + "\r\n";
+  // UTF-8, as the text is: every path and name stays readable, whatever its script.
+  const std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
   std::lock_guard<std::mutex> lock(LogFileLock());
   std::ofstream f(fileName, std::ios::binary | std::ios::app);
   if (!f) throw EInOutError("Cannot open file \"" + fileName + "\"");

@@ -1,8 +1,8 @@
 #pragma once
 // Named loggers, their appenders, and the records kept for exception reports.
 // A logger hands "level prefix + message" to each appender whose level the line
-// reaches; file lines are "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF in the
-// system ANSI code page, memory lines are time stamp + TAB + text.
+// reaches; file lines are "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF in
+// UTF-8, memory lines are time stamp + TAB + text.
 //
 // Any thread may log: the logger table, each logger's appender list and each
 // memory appender are locked, and file lines are written under one lock.

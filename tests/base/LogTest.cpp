@@ -19,7 +19,7 @@ struct Recorder : qv::TLogAppender {
 };
 }  // namespace
 
-TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
+TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInUtf8) {
   TempDir dir;
   const auto file = dir.File("exception.log");
   qv::TFileLogAppender appender(file);
@@ -27,7 +27,7 @@ TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
   auto& logger = qv::TLog::GetLogger("logtest-file");
   logger.AddAppender(&appender);
   logger.Info("not written");
-  logger.Error("caf\xC3\xA9 failed");
+  logger.Error("café 出 failed");
   logger.Log(qv::llFatal, "dead");
   logger.Log(7, "odd level");  // an unknown level passes the threshold, prefixed like debug
   logger.RemoveAppender(&appender);
@@ -35,7 +35,7 @@ TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
 
   const std::string text = ReadAll(file);
   const std::regex line(
-      R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tcaf\xE9 failed\r\n)"
+      R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tcafé 出 failed\r\n)"
       R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[fatal\]\tdead\r\n)"
       R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[debug\]\todd level\r\n)");
   EXPECT_TRUE(std::regex_match(text, line)) << text;

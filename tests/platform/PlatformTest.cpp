@@ -80,6 +80,21 @@ TEST(CodePage, DecodesAndEncodesWindowsAndDosPages) {
   EXPECT_THROW(qv::CodePageToUtf8("\xFF", 99999), qv::Exception);
 }
 
+TEST(CodePage, FirstCharacterTheCodePageCannotHold) {
+  struct Case { int cp; std::string utf8; std::string missing; };
+  const Case cases[] = {
+      {1252, "Bericht ä €.bat", ""},
+      {1252, "ä Дата 出 力", "Д"},
+      {1252, "ä 出 Д", "出"},
+      {1252, "a 😀", "😀"},  // four UTF-8 bytes, one character
+      {1251, "Дата ä", "ä"},
+      {65001, "出", ""},
+      {437, "plain", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::FirstUnmappableCharacter(c.utf8, c.cp), c.missing) << c.utf8;
+  EXPECT_THROW(qv::FirstUnmappableCharacter("ä", 99999), qv::Exception);
+}
+
 TEST(TextUtil, Utf16CountsAndPrefixes) {
   const std::string s = "a\xC3\xA9\xF0\x9F\x98\x80z";  // a, e-acute, emoji (2 units), z
   EXPECT_EQ(qv::Utf16Length(s), 5u);
