@@ -41,10 +41,12 @@ class TFileExportOptions : public TDataConvertModel {
 
 class TExcelExportOptions : public TFileExportOptions {
  public:
+  TExcelExportOptions();
+
   std::string SheetName;
   std::string SaveType;
-  int RecordLimit = 65536;
-  bool ReplaceExistFile = false;
+  int RecordLimit;
+  bool ReplaceExistFile;
 
   // "SheetName", "SaveType", "RecordLimit", "ReplaceExistFile" (-1/"0").
   void SaveToFile(const std::string& fileName, const std::string& section) override;

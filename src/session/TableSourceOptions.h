@@ -23,7 +23,7 @@ class TSourceSchemaOptions : public TDataConvertModel {
   TSourceSchemaOptions();
 
   std::string SchemaName;
-  bool ShowViews = false;
+  bool ShowViews;
   std::vector<std::string> TableNames;
 
   // "SourceSchema" (legacy "Schema"), "ShowViews"; TableNames refilled after loading.
