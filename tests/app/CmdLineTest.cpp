@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "app/BatchFile.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "platform/IniFile.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 
 namespace {
 

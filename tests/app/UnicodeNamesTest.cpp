@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbaccess/DbfFixture.h"
+#include "../support/ErrorOf.h"
 #include "app/BatchFile.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "platform/CodePage.h"
@@ -117,13 +118,7 @@ TEST_F(UnicodeNames, WindowsBatchFileIsInTheAnsiCodePageOrNotWrittenAtAll) {
   WriteAll(cjk.SessionFile, sessionText);
   cjk.LogFile = dir.File("Bericht.log");
   cjk.BatchFile = dir.File("Bericht.cmd");
-  std::string error;
-  try {
-    cjk.CreateBatchFile();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  EXPECT_EQ(error, "Cannot create the batch file \"" + cjk.BatchFile +
+  EXPECT_EQ(qvtest::ErrorOf([&] { cjk.CreateBatchFile(); }), "Cannot create the batch file \"" + cjk.BatchFile +
                        "\": the character \"出\" cannot be written in code page 1252");
   EXPECT_FALSE(fs::exists(cjk.BatchFile));
   EXPECT_EQ(ReadAll(cjk.SessionFile), sessionText);

@@ -2,20 +2,16 @@
 
 #include <string>
 
+#include "../support/ErrorOf.h"
 #include "base/GlobalStore.h"
 #include "platform/Exception.h"
 
 namespace {
 
-// What reading an unset entry raises, or "" when it raised nothing.
+// What reading an entry raises.
 template <class T>
 std::string ErrorOfReading(const qv::TGlobalRef<T>& entry) {
-  try {
-    (void)entry.operator->();
-  } catch (const qv::Exception& e) {
-    return e.what();
-  }
-  return "";
+  return qvtest::ErrorOf([&] { (void)entry.operator->(); });
 }
 
 TEST(GlobalStore, AnUnsetEntryIsAnErrorNamingIt) {

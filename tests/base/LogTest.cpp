@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "base/Log.h"
 #include "platform/CodePage.h"
 

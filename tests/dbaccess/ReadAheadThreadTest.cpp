@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "base/Log.h"
 #include "dbaccess/DAConnection.h"

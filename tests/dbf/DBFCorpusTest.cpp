@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "../support/Corpus.h"
 #include "DBFCorpusRules.h"
 #include "DBFTestUtil.h"
 #include "JsonLite.h"
@@ -38,7 +39,7 @@ using qvtest::corpus::SidecarCodePage;
 
 namespace {
 
-const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus";
+const std::string kCorpus = qvtest::CorpusPath();
 
 std::set<const KnownDifference*>& UsedKnown() {
   static std::set<const KnownDifference*> used;

@@ -57,14 +57,14 @@ class DumpTool : public ::testing::Test {
                  "*gone   1.00" + std::string("20200102") + t + "F" + LE(0, 8) + LE(0, 4) + LE(0, 4) + "zz" + std::string(1, '\0'),
                  " \"q\"        " + std::string("        ") + LE(0, 8) + " " + LE(static_cast<std::uint64_t>(-5), 8) +
                      LE(0, 4) + LE(0, 4) + "  " + "\x01"};
-    WriteFile(Folder.File("t.dbf"), b.Build());
+    WriteAll(Folder.File("t.dbf"), b.Build());
     std::string fpt(512, '\0');
     fpt[3] = 10;
     fpt[7] = 64;
     std::string memo = std::string("\0\0\0\1\0\0\0\x0A", 8) + "line1\r\nend";
     memo.resize(64, '\0');
     fpt += memo + std::string("\0\0\0\0\0\0\0\3\x01\x02\xFF", 11);
-    WriteFile(Folder.File("t.fpt"), fpt);
+    WriteAll(Folder.File("t.fpt"), fpt);
   }
   TempFolder Folder;
 };
@@ -118,7 +118,7 @@ TEST_F(DumpTool, UnreadableFileExitsWithOne) {
   RunResult r = RunTool(Folder.File("missing.dbf"));
   EXPECT_EQ(r.Exit, 1);
   EXPECT_NE(r.Out.find("missing.dbf"), std::string::npos);
-  WriteFile(Folder.File("short.dbf"), "\x03\x01");
+  WriteAll(Folder.File("short.dbf"), "\x03\x01");
   r = RunTool(Folder.File("short.dbf"));
   EXPECT_EQ(r.Exit, 1);
   EXPECT_NE(r.Out.find("Invalid header size (2)"), std::string::npos) << r.Out;

@@ -153,11 +153,11 @@ TEST_P(Malformed, EndsInAClearError) {
   TempFolder folder;
   const std::string path = folder.File("bad.dbf");
   const std::string bytes = GetParam().Bytes();
-  WriteFile(path, bytes);
+  WriteAll(path, bytes);
   TDBFOptions options = LogonOptions();
   if (std::string(GetParam().Name).find("strict") != std::string::npos) options.IgnoreMetadataErrors = false;
   EXPECT_EQ(Scan(path, GetParam().Format, options), Replace(GetParam().Expected, path));
-  EXPECT_EQ(ReadFileBytes(path), bytes) << "a reader must never change the file";
+  EXPECT_EQ(ReadAll(path), bytes) << "a reader must never change the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Malformed, ::testing::ValuesIn(kCases),
@@ -172,7 +172,7 @@ TEST(DBFMalformed, HeaderSaysMoreRecordsEndsInMemoryOnly) {
   DbfBuilder b = Simple(2);
   b.HeaderRecords = 5;
   const std::string bytes = b.Build();
-  WriteFile(path, bytes);
+  WriteAll(path, bytes);
   TMemoryLogAppender log;
   TLog::Global().AddAppender(&log);
   auto table = OpenDBFTable(path, LogonOptions());
@@ -187,13 +187,13 @@ TEST(DBFMalformed, HeaderSaysMoreRecordsEndsInMemoryOnly) {
             std::string::npos)
       << log.Lines()[0];
   table.reset();
-  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(ReadAll(path), bytes);
 }
 
 // Preparing without detection reads the header itself.
 TEST(DBFMalformed, TruncatedHeaderWhilePreparing) {
   TempFolder folder;
-  WriteFile(folder.File("short.dbf"), Simple().Build().substr(0, 20));
+  WriteAll(folder.File("short.dbf"), Simple().Build().substr(0, 20));
   TDBFDBase table;
   table.Create(folder.Path, "short.dbf");
   try {

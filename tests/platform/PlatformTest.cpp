@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/MruList.h"

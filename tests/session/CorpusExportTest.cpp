@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "../support/Corpus.h"
 #include "CorpusExportSupport.h"
 #include "SavedFactories.h"
 #include "SessionTestSupport.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 using namespace qvtest::corpus;
 using qvtest::Json;
 
-const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus";
+const std::string kCorpus = qvtest::CorpusPath();
 // Tables our table reader reads but a session cannot export, with the reason.
 struct ExportRefusal {
   const char* File;

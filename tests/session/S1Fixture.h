@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbaccess/DbfFixture.h"
 #include "SavedFactories.h"
 #include "base/GlobalStore.h"

@@ -1,6 +1,7 @@
 // Table and query source models over a DBF folder written in the test.
 #include <gtest/gtest.h>
 
+#include "../support/ErrorOf.h"
 #include "S1Fixture.h"
 #include "dbaccess/DBReader.h"
 #include "session/QuerySourceOptions.h"
@@ -243,21 +244,11 @@ TEST(SourceOptionsWithoutFactories, ReadingNamesTheMissingFactory) {
   sources.push_back(std::make_unique<TQuerySourceOptions>());
   for (auto& s : sources) {
     s->SetItemName("customers");
-    std::string error;
-    try {
-      s->DataReader();
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
+    const std::string error = qvtest::ErrorOf([&] { s->DataReader(); });
     EXPECT_EQ(error.rfind("GSourceConvertFactory is not set", 0), 0u) << error;
   }
   TQuerySourceOptions query;
-  std::string error;
-  try {
-    query.FillTableStruct();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
+  const std::string error = qvtest::ErrorOf([&] { query.FillTableStruct(); });
   EXPECT_EQ(error.rfind("GSourceDBFactory is not set", 0), 0u) << error;
 }
 

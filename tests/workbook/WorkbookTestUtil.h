@@ -129,12 +129,4 @@ inline TCommandResult SofficeConvert(const std::string& file, const std::string&
   return r;
 }
 
-inline std::string SharedDir() {
-#ifdef QUORVANE_SHARED_DIR
-  return QUORVANE_SHARED_DIR;
-#else
-  return "/work/shared";
-#endif
-}
-
 }  // namespace qv::test

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "XlsTestUtil.h"
 #include "workbook/model/BookDump.h"
 #include "workbook/model/XLSBook.h"
@@ -158,7 +159,7 @@ std::string SstSignature(TXLSBook& book, int& rich) {
 }
 
 TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
-  const std::string corpus = test::SharedDir() + "/corpus-workbooks";
+  const std::string corpus = qvtest::WorkbookCorpusPath();
   if (!std::filesystem::exists(corpus + "/MANIFEST.md")) GTEST_SKIP() << "corpus not present";
   if (!test::HaveXlrd()) GTEST_SKIP() << "python3-xlrd not installed";
   test::TTempDir dir;

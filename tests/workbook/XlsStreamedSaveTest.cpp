@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "XlsTestUtil.h"
 #include "workbook/cfb/CompoundFileReader.h"
 #include "workbook/cfb/CompoundFileStreamOut.h"
@@ -241,7 +242,7 @@ TEST(XlsStreamedSave, SheetsWrittenAheadGiveTheSameFile) {
 
 // Files read with their kept streams and storages: saved the same both ways.
 TEST(XlsStreamedSave, CorpusFilesSaveTheSameBothWays) {
-  const std::filesystem::path root = std::filesystem::path(test::SharedDir()) / "corpus-workbooks";
+  const std::filesystem::path root = std::filesystem::path(qvtest::WorkbookCorpusPath());
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared corpus";
   int saved = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <set>
 
+#include "../support/Corpus.h"
 #include "platform/TextUtil.h"
 #include "workbook/model/BookDump.h"
 #include "workbook/model/XLSBook.h"
@@ -150,7 +151,7 @@ bool IsWorksheetPart(const std::string& name, const std::set<std::string>& sheet
 }
 
 TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
-  const std::string root = test::SharedDir() + "/corpus-workbooks";
+  const std::string root = qvtest::WorkbookCorpusPath();
   if (!test::fs::exists(root)) GTEST_SKIP() << "no corpus";
   test::TTempDir tmp;
   const std::vector<std::string> files = CorpusFiles(root);
@@ -217,7 +218,7 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
 }
 
 TEST(XlsxCorpus, LibreOfficeOpensTheSavedFiles) {
-  const std::string root = test::SharedDir() + "/corpus-workbooks";
+  const std::string root = qvtest::WorkbookCorpusPath();
   if (!test::fs::exists(root)) GTEST_SKIP() << "no corpus";
   if (!test::fs::exists(test::kSoffice)) GTEST_SKIP() << "soffice missing";
   test::TTempDir tmp;

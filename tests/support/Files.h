@@ -1,6 +1,6 @@
 #pragma once
-// A private folder per test, removed afterwards; QUORVANE_HOME points into it so
-// settings, registry and data folders never touch the real home.
+// A private temporary folder per test, removed afterwards with everything in
+// it, and whole-file reading and writing.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
