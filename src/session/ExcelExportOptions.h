@@ -26,11 +26,9 @@ class TFileExportOptions : public TDataConvertModel {
   virtual void Assign(const TFileExportOptions& other);
   virtual void CreateWriter() {}
   virtual void ConfigureWriter() {}
-  virtual void AfterConfigure() {}
   virtual void Description(std::string& text) const { text.clear(); }
   // The extension (without dot) of files this export writes; empty in the base.
   virtual std::string FileExtension() const { return ""; }
-  virtual std::string FileFilter() const { return ""; }
 
   // Names become the structure's Fields and FieldNames, the date formats its
   // DateFormats; the null-if texts go to StructList1 (name=text) and the

@@ -1,7 +1,7 @@
 // Every table of the shared DBF corpus, read as the program's logon reads it
 // (IgnoreDataErrors and IgnoreMetadataErrors on), compared with what an
 // independent reader saw (expected/<file>.json). The reference is sometimes
-// wrong; each difference where this engine follows the documented rules is
+// wrong; each difference where this engine follows its own reading rules is
 // listed in kKnownDifferences with its reason.
 #include <gtest/gtest.h>
 

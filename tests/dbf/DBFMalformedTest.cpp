@@ -1,4 +1,4 @@
-// Malformed files end in the documented message or a clear error naming the
+// Malformed files end in the engine's own message or a clear error naming the
 // file: never a crash, a hang or an allocation the file does not justify.
 // The files are read from disk; the original bytes must stay untouched.
 #include <gtest/gtest.h>

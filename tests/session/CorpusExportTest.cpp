@@ -48,23 +48,6 @@ const std::vector<ExportRefusal> kExportRefusals = {
     {"mbostock_shapefile/test/empty.dbf", "as polygon.dbf, without records"},
 };
 
-// Faults of the export pipeline the corpus shows, reported and awaiting their
-// fix; each must still occur, so a fixed one is noticed and its entry removed.
-struct PipelineFault {
-  const char* File;
-  const char* Format;  // ".xlsx", ".xls" or "*" for both; "skip" leaves the table out
-  const char* Reason;
-};
-// (None left: binary values are made valid UTF-8 before they reach a text cell, and a
-// table without fields is declared with a hidden column.)
-const std::vector<PipelineFault> kPipelineFaults = {};
-
-const PipelineFault* FindFault(const std::string& file, const std::string& format) {
-  for (const auto& f : kPipelineFaults)
-    if (file == f.File && (format == f.Format || (std::string(f.Format) == "*" && format != "skip"))) return &f;
-  return nullptr;
-}
-
 const ExportRefusal* FindRefusal(const std::string& file) {
   for (const auto& r : kExportRefusals)
     if (file == r.File) return &r;
@@ -90,8 +73,6 @@ struct Totals {
   long Values = 0, ExplainedAtDbfLevel = 0;
   int EscapesDecoded = 0;
   std::vector<std::string> Problems;
-  std::vector<std::string> Skipped;
-  std::set<const PipelineFault*> FaultsSeen;
   int ReadErrors = 0;
   std::set<std::string> Rounded;  // integer columns whose bytes held a fraction
   std::map<std::string, int> Reasons;
@@ -161,12 +142,6 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
   const std::string file = exp.Find("file")->S;
   const std::string source = kCorpus + "/" + file;
   auto problem = [&](const std::string& text) { totals.Problems.push_back(file + ": " + text); };
-  // A listed fault of the pipeline for this table and format: noted, not a new problem.
-  auto knownFault = [&](const std::string& format) {
-    const PipelineFault* f = FindFault(file, format);
-    if (f) totals.FaultsSeen.insert(f);
-    return f != nullptr;
-  };
   ++totals.Tables;
 
   // The table and its companions in a folder of their own.
@@ -228,11 +203,6 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
       openError = "reading: " + e.Message();
       dbf.reset();
     }
-  }
-
-  if (knownFault("skip")) {
-    totals.Skipped.push_back(file + ": " + FindFault(file, "skip")->Reason);
-    return;
   }
 
   // A table of the right layout next to it, so that a set session has an
@@ -365,7 +335,7 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
     try {
       sheet = ReadOurs(out, totals.EscapesDecoded);
     } catch (const std::exception& e) {
-      if (!knownFault(ext)) problem(std::string(ext) + " cannot be read back: " + e.what());
+      problem(std::string(ext) + " cannot be read back: " + e.what());
       continue;
     }
     if (withOracle && OracleAvailable()) {
@@ -386,7 +356,6 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
       for (int n = 2; !used.insert(qv::LowerCase(name)).second; ++n) name = base + "_" + std::to_string(n);
       want.push_back(name);
     }
-    if (header != want && knownFault(ext)) continue;
     if (header != want) {
       std::string h;
       for (const auto& x : header) h += "[" + x + "]";
@@ -463,7 +432,7 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
             ++totals.ExplainedAtDbfLevel;
             const char* why = ours == "null" && dbfValue != "null"          ? "unassigned value as NULL (export only)"
                               : IsKnown(file, desc.Name)                      ? "listed difference"
-                              : DocumentedRule(*dbf, i, dbfValue, narrowed)   ? "documented reading rule"
+                              : DocumentedRule(*dbf, i, dbfValue, narrowed)   ? "reading rule"
                                                                               : "same value, other form";
             ++totals.Reasons[why];
           }
@@ -508,13 +477,8 @@ TEST_F(CorpusExport, EveryTableExportsToBothFormatsAsTheReaderSeesIt) {
             << totals.Compared << ", failed as expected " << totals.FailedAsExpected << ", oracle-checked "
             << totals.OracleChecked << ", values " << totals.Values << ", explained at DBF level "
             << totals.ExplainedAtDbfLevel << ", set failed items " << totals.FailedItems << ", xlsx escapes decoded "
-            << totals.EscapesDecoded << ", value read errors " << totals.ReadErrors << ", listed faults seen "
-            << totals.FaultsSeen.size() << "\n";
+            << totals.EscapesDecoded << ", value read errors " << totals.ReadErrors << "\n";
   for (const auto& r : totals.Reasons) std::cout << "[corpus export] explained: " << r.first << " x" << r.second << "\n";
-  for (const auto& s : totals.Skipped) std::cout << "[corpus export] skipped " << s << "\n";
-  for (const auto& f : kPipelineFaults)
-    if (!totals.FaultsSeen.count(&f) && !only)
-      totals.Problems.push_back(std::string("listed fault no longer seen: ") + f.File + " (" + f.Format + ")");
   std::string all;
   for (const auto& p : totals.Problems) all += p + "\n";
   EXPECT_TRUE(totals.Problems.empty()) << totals.Problems.size() << " unexplained differences:\n" << all;
