@@ -15,6 +15,7 @@ PACKAGES=(
   cron python3-croniter
   libreoffice-calc-nogui
   clang libclang-rt-14-dev
+  qt6-base-dev libqscintilla2-qt6-dev
 )
 
 deps() {

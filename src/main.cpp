@@ -1,11 +1,18 @@
-// Entry point: initialise, build the application object, run it, exit 0.
+// Entry point: initialise, build the application object, run it. The exit code
+// is 0 after the window; a command-line run exits 0 (succeeded), 1 (an item
+// failed) or 2 (could not start).
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
+#include "app/CmdLineProcessor.h"
 #include "base/AppSettings.h"
 #include "platform/Params.h"
+#ifdef QUORVANE_HAVE_GUI
+#include "ui/Window.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> params(argv + 1, argv + argc);
@@ -15,14 +22,21 @@ int main(int argc, char** argv) {
   // instead of killing the process half-way through a file.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // Exit code 0 on every path: the outcome of an unattended run is in its log file.
   try {
+#ifdef QUORVANE_HAVE_GUI
+    qv::InstallWindow(argc, argv);
+#endif
     qv::TAppSettings::Load();
     qv::RegisterClasses();
     qv::TQuorvane::Instance().Run();
   } catch (const qv::EAbort&) {
+    if (!params.empty()) return qv::kExitNotStarted;
   } catch (const std::exception& e) {
     qv::HandleException(e);
+    if (!params.empty()) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return qv::kExitNotStarted;
+    }
   }
-  return 0;
+  return qv::TApp::ExitCode;
 }

@@ -104,7 +104,7 @@ void AppendValue(std::string& out, TDBFDBase& table, int fieldNo, const TDBFFiel
       return;
     case vkBlob:
       if (desc.DataType == dtMemo) {
-        AppendJsonString(out, TDBFEncoding::Get(SystemAnsiCodePage()).Decode(value.Text));
+        AppendJsonString(out, table.MemoText(value.Text));
         return;
       }
       [[fallthrough]];

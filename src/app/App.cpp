@@ -23,6 +23,7 @@
 namespace qv {
 
 TApp* TApp::Singleton = nullptr;
+int TApp::ExitCode = 0;
 
 namespace {
 TInteractiveRunner gInteractiveRunner = nullptr;
@@ -61,6 +62,8 @@ void TApp::Run() {
       RunCommandLine();
     } catch (const std::exception& e) {
       TLog::Global().Debug(e.what());
+      TLog::GetLogger("cmdline").Error(e.what());
+      if (ExitCode == 0) ExitCode = kExitFailed;
     }
     return;
   }
@@ -195,7 +198,9 @@ bool TDBConvertApp::RunCommandLine() {
   processor.TargetDBFactory = TargetDBFactory;
   processor.SourceConvertFactory = SourceConvertFactory.get();
   processor.TargetConvertFactory = TargetConvertFactory.get();
-  return processor.Execute(ProcessParams());
+  const bool ok = processor.Execute(ProcessParams());
+  ExitCode = processor.ExitCode;
+  return ok;
 }
 
 void TDBConvertApp::GetSystemInfo(std::string& text) const {

@@ -25,6 +25,9 @@ class TApp : public TObject {
   std::string AppName;
 
   virtual bool IsCommandLine() const;
+  // What the process exits with: 0 after the window; after a command-line
+  // run the codes of CmdLineProcessor.h (0 succeeded, 1 failed, 2 not started).
+  static int ExitCode;
   // The singleton; "TApp not create." when none exists.
   static TApp& Instance();
   static bool HasInstance();

@@ -79,16 +79,20 @@ std::string TBatchOptions::BatchFileBytes() const {
   const auto absolute = std::filesystem::absolute(exe, ec);
   if (!ec) exe = absolute.string();
   std::string line = BatchCommandLine(exe, OptionName.empty() ? "session" : OptionName, SessionFile, LogFile, shell);
+  // Whoever schedules or calls the file can test how the run ended.
+  const std::string note =
+      "Exit code: 0 every item succeeded, 1 an item failed or partly failed, 2 the run could not start "
+      "(bad parameters, missing session or workspace file, failed logon).";
   // A scheduled run tells the task scheduler when it started and how it ended.
   // A shell reads a CR as part of the last argument, so scripts end in LF.
-  if (shell) return WrapWithRunRecord(line) + "\n";
+  if (shell) return "# " + note + "\n" + WrapWithRunRecord(line) + "\n";
   // A character put as '?' would make the batch file name another file.
   const int codePage = SystemAnsiCodePage();
   const std::string missing = FirstUnmappableCharacter(line, codePage);
   if (!missing.empty())
     throw Exception("Cannot create the batch file \"" + BatchFile + "\": the character \"" + missing +
                     "\" cannot be written in code page " + std::to_string(codePage));
-  return Utf8ToCodePage(line, codePage) + "\r\n";
+  return Utf8ToCodePage("@REM " + note + "\r\n" + line, codePage) + "\r\n";
 }
 
 void TBatchOptions::WriteBatchFile(const std::string& bytes) const {

@@ -1,5 +1,7 @@
 #include "app/CmdLineProcessor.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/Params.h"
 #include "platform/TextUtil.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionExecutor.h"
@@ -51,12 +54,83 @@ bool HasSection(const std::vector<std::string>& sections, const std::string& nam
   return false;
 }
 
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?" || arg == "-?"; }
+
 }  // namespace
+
+std::string CommandLineUsage(const std::string& programName) {
+  const std::string p = programName.empty() ? "quorvane" : programName;
+  return "Usage: " + p + " name=value ...   (no parameter: the window)\n"
+         "Exports DBF tables into XLSX and XLS workbooks as saved sessions describe them.\n"
+         "\n"
+         "Parameters:\n"
+         "  session=FILE       run this session (.uld, .ulq, .uls, .ula); its [SourceDB] section logs on\n"
+         "  workspace=FILE     run every session file listed in FILE, one per line\n"
+         "  logfile=FILE       write the run's log to FILE (its folder is created when missing)\n"
+         "  sql=FILE           run the SQL script FILE on the source database\n"
+         "  source_sql=FILE    run the SQL script FILE on the source database\n"
+         "  dest_sql=FILE      run the SQL script FILE on the target database (there is none)\n"
+         "  dbf_database=DIR   log on to the DBF folder DIR instead of the session's [SourceDB]\n"
+         "  dbf_username=TEXT  logon user name\n"
+         "  dbf_password=TEXT  logon password\n"
+         "  dbf_format=MEMBER  DBF format: dfAuto (each table's own), dfdBaseIII ... dfdBaseVII, dfFoxPro2, ...\n"
+         "  dbf_unicode=BOOL   logon option: True or False\n"
+         "  dbf_codepage=CP    code page of every table's text, e.g. 65001 (UTF-8), 1251; default: as each table says\n"
+         "  --help, -h, /?     show this text\n"
+         "  --version          show the version\n"
+         "\n"
+         "Examples:\n"
+         "  " + p + " session=examples/customers.uld logfile=run.log\n"
+         "  " + p + " session=S.uld workspace=list.txt logfile=run.log\n"
+         "  " + p + " sql=script.sql dbf_database=examples/data logfile=run.log\n"
+         "\n"
+         "Log lines go to the log file and to standard error.\n"
+         "Exit codes: 0 every item succeeded, 1 an item failed or partly failed,\n"
+         "            2 the run could not start (bad parameters, missing session or workspace file,\n"
+         "              failed logon).\n";
+}
+
+std::string CommandLineVersion(const std::string& programName) {
+  return (programName.empty() ? std::string("quorvane") : programName) + " " + QUORVANE_VERSION + "\n";
+}
+
+void TStdErrLogAppender::Append(const std::string& line) {
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 TCmdLineProcessor::TCmdLineProcessor() : Logger(&TLog::GetLogger("cmdline")) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
   if (LogAppender) Logger->RemoveAppender(LogAppender.get());
+  if (StdErrAppender) Logger->RemoveAppender(StdErrAppender.get());
+}
+
+void TCmdLineProcessor::Fail(int code) { ExitCode = std::max(ExitCode, code); }
+
+// A log file in a folder that does not exist yet gets its folder (batch files
+// name logs beside their sessions); one that still cannot be written stops
+// the run before it does anything.
+bool TCmdLineProcessor::PrepareLogFile() {
+  if (LogFile.empty()) return true;
+  std::error_code ec;
+  const std::filesystem::path path(LogFile);
+  if (path.has_parent_path() && !std::filesystem::exists(path.parent_path(), ec)) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+      Logger->Error("Cannot create the folder of the log file " + LogFile + ": " + ec.message());
+      return false;
+    }
+  }
+  std::ofstream probe(LogFile, std::ios::binary | std::ios::app);
+  if (!probe) {
+    Logger->Error("Cannot write the log file " + LogFile);
+    return false;
+  }
+  return true;
 }
 
 std::string TCmdLineProcessor::Param(const std::string& name) const {
@@ -71,14 +145,40 @@ std::string TCmdLineProcessor::Param(const std::string& name) const {
 bool TCmdLineProcessor::Execute(const std::vector<std::string>& params) {
   if (params.empty()) return false;
   Params = params;
+  const std::string program = std::filesystem::path(ProgramPath()).filename().string();
+  if (IsHelp(params[0]) || params[0] == "--version") {
+    const std::string text = IsHelp(params[0]) ? CommandLineUsage(program) : CommandLineVersion(program);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    ExitCode = kExitSucceeded;
+    return true;
+  }
+  StdErrAppender = std::make_unique<TStdErrLogAppender>();
+  StdErrAppender->SetInfoLevel();
+  Logger->AddAppender(StdErrAppender.get());
   LogFile = Param("logfile");
+  if (!PrepareLogFile()) {
+    Fail(kExitNotStarted);
+    return false;
+  }
   LogAppender = std::make_unique<TFileLogAppender>(LogFile);
   LogAppender->SetInfoLevel();
   Logger->AddAppender(LogAppender.get());
+  for (const auto& p : Params) {
+    const auto eq = p.find('=');
+    if (eq == std::string::npos || Trim(p.substr(0, eq)).empty()) {
+      Logger->Error("Invalid parameter \"" + p + "\": parameters are name=value (see --help).");
+      Fail(kExitNotStarted);
+      return false;
+    }
+  }
   try {
-    return Process();
+    const bool ok = Process();
+    if (!ok) Fail(kExitNotStarted);
+    return ok;
   } catch (const std::exception& e) {
     Logger->Error(e.what());
+    Fail(kExitFailed);
     return false;
   }
 }
@@ -126,12 +226,22 @@ bool TDBConvertCmdLineProcessor::Logon() {
 
 bool TDBConvertCmdLineProcessor::Process() {
   SessionFile = Param("session");
-  if (!Logon()) return false;
   Workspace = Param("workspace");
+  if (Workspace.empty() && SessionFile.empty() && Param("source_sql").empty() && Param("dest_sql").empty() &&
+      Param("sql").empty()) {
+    Logger->Error("Nothing to run: give session=, workspace= or sql= (see --help).");
+    return false;
+  }
+  // Said before the logon, which would otherwise fail for want of the file's [SourceDB].
+  if (Workspace.empty() && !SessionFile.empty() && !FileExists(SessionFile)) {
+    Logger->Error("session file: " + SessionFile + " not exists.");
+    return false;
+  }
+  if (!Logon()) return false;
   if (!Workspace.empty()) {
     RunWorkspace();
   } else if (!SessionFile.empty()) {
-    RunSession();
+    RunSession(kExitNotStarted);
   } else {
     const std::pair<const char*, const char*> scripts[] = {{"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
     for (const auto& [name, target] : scripts) {
@@ -148,6 +258,7 @@ bool TDBConvertCmdLineProcessor::Process() {
 void TDBConvertCmdLineProcessor::RunWorkspace() {
   if (!FileExists(Workspace)) {
     Logger->Error("workspace file: " + Workspace + " not exists.");
+    Fail(kExitNotStarted);
     return;
   }
   Logger->Info(Workspace);
@@ -156,21 +267,23 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     SessionFile = line;
-    RunSession();
+    RunSession(kExitFailed);
   }
 }
 
-void TDBConvertCmdLineProcessor::RunSession() {
+void TDBConvertCmdLineProcessor::RunSession(int missingCode) {
   if (!FileExists(SessionFile)) {
     Logger->Error("session file: " + SessionFile + " not exists.");
+    Fail(missingCode);
     return;
   }
   Logger->Info(SessionFile);
   if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
     Logger->Error("invalid session file: " + SessionFile);
+    Fail(missingCode);
     return;
   }
-  TConvertSessionCmdHandler(SessionObjectFactory).Run(SessionFile, LogFile);
+  if (!TConvertSessionCmdHandler(SessionObjectFactory).Run(SessionFile, LogFile)) Fail(kExitFailed);
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
@@ -180,6 +293,12 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
   else db = SourceDBFactory ? SourceDBFactory : TargetDBFactory;
   if (!db) {
     Logger->Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    Fail(kExitNotStarted);
+    return;
+  }
+  if (!FileExists(SqlFile)) {
+    Logger->Error("sql file: " + SqlFile + " not exists.");
+    Fail(kExitNotStarted);
     return;
   }
   Logger->Info("start execute sql.");
@@ -191,18 +310,23 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     executor.Execute(text);
   } catch (const std::exception& e) {
     Logger->Error("exception: " + std::string(e.what()));
+    Fail(kExitFailed);
   }
   Logger->Info("end execute sql.");
 }
 
-void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFile) {
+bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFile) {
   auto loaded = SessionObjectFactory->LoadSession(sessionFile);
   auto* session = dynamic_cast<TConvertSession*>(loaded.get());
   if (!session)
     throw Exception("Cast Error: TObject to TConvertSession, Real type: " + loaded->ClassName());
   auto outputerObj = SessionObjectFactory->NewLogOutputer(sessionFile, logFile);
   auto* outputer = dynamic_cast<TOutputer*>(outputerObj.get());
-  if (outputer) outputer->LogFile = logFile;
+  if (outputer) {
+    outputer->LogFile = logFile;
+    // The conversion's lines reach a person at the terminal as well.
+    outputer->Echo = [](const std::string& line) { TStdErrLogAppender().Append(line); };
+  }
   auto executorObj = SessionObjectFactory->NewExecutor();
   auto* executor = dynamic_cast<TSessionExecutor*>(executorObj.get());
   if (!executor) throw Exception("Cast Error: TObject to TSessionExecutor");
@@ -210,8 +334,10 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
   executor->SetSession(session);
   executor->SetOutputer(outputer);
   executor->SetCommandLine(true);
-  executor->Execute();
+  bool ok = executor->Execute();
   GConvertTypeOptions = nullptr;
+  if (auto* items = dynamic_cast<TConvertSessionExecutor*>(executor)) ok = ok && items->FailedItems.empty();
+  return ok;
 }
 
 }  // namespace qv

@@ -26,9 +26,10 @@ class TGlobalRef {
     Value_ = value;
     return *this;
   }
-  // The entry or nullptr, for the few readers to whom "not set" is a state.
+  // The entry or nullptr, for the few readers to whom "not set" is a state
+  // (also what the entry converts to, as the window's dialogs take it).
   T* Get() const { return Value_; }
-  explicit operator bool() const { return Value_ != nullptr; }
+  operator T*() const { return Value_; }
   T& operator*() const { return *Required(); }
   T* operator->() const { return Required(); }
   const char* Name() const { return Name_; }

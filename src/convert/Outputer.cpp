@@ -5,6 +5,7 @@
 namespace qv {
 
 void TOutputer::WriteLine(const std::string& text) {
+  if (Echo) Echo(text);
   if (LogFile.empty()) return;
   try {
     WriteLogLine(LogFile, text);

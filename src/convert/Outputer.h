@@ -2,6 +2,7 @@
 // Where a conversion reports: the log file, the execute page, and the
 // per-item results of a session of many items.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/RttiUtil.h"
@@ -12,8 +13,10 @@ namespace qv {
 class TOutputer : public TObject {
  public:
   std::string LogFile;
+  // Also given every line when set (the command line echoes them to the terminal).
+  std::function<void(const std::string&)> Echo;
   virtual void Reset() {}
-  // Appends one log line to LogFile when it is set.
+  // Appends one log line to LogFile when it is set, and hands it to Echo.
   virtual void WriteLine(const std::string& text);
 };
 
@@ -29,7 +32,7 @@ class TConvertOutputer : public TOutputer {
   virtual void OnProgress(TConvertStatus&) {}
 };
 
-// The command line's outputer: everything goes to the log file only.
+// The command line's outputer: everything goes to the log file (and Echo).
 class TLogConvertOutputer : public TConvertOutputer {
  public:
   explicit TLogConvertOutputer(std::string logFile = "") { LogFile = std::move(logFile); }

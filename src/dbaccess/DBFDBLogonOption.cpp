@@ -50,6 +50,7 @@ void TDBFDBLogonOption::LoadFromIni(const std::string& fileName, const std::stri
   Username = ini.ReadString(section, "Username", "");
   Database = ini.ReadString(section, "Database", "");
   DBFFormat = ini.ReadString(section, "DBFFormat", "dfdBaseVII");
+  CodePage = ini.ReadString(section, "CodePage", "");
   TDBLogonOption::LoadFromIni(fileName, section);
 }
 
@@ -59,6 +60,7 @@ void TDBFDBLogonOption::SaveToIni(const std::string& fileName, const std::string
   ini.WriteString(section, "Username", Username);
   ini.WriteString(section, "Database", Database);
   ini.WriteString(section, "DBFFormat", DBFFormat);
+  if (!CodePage.empty()) ini.WriteString(section, "CodePage", CodePage);
   ini.WriteString(section, "DBType", DBType());
 }
 
@@ -74,13 +76,15 @@ void TDBFDBLogonOption::LoadFromStrings(const std::vector<std::string>& strings)
   Password = value("dbf_password");
   Database = value("dbf_database");
   DBFFormat = value("dbf_format");
+  CodePage = value("dbf_codepage");
   UseUnicode = LowerCase(value("dbf_unicode"));
   if (UseUnicode.empty()) UseUnicode = "False";
 }
 
 std::string TDBFDBLogonOption::CommandLineText() const {
   return " dbf_username=\"" + Username + "\" dbf_password=\"" + Password + "\" dbf_database=\"" + Database +
-         "\" dbf_format=\"" + DBFFormat + "\" dbf_unicode=\"" + UseUnicode + "\"";
+         "\" dbf_format=\"" + DBFFormat + "\" dbf_unicode=\"" + UseUnicode + "\"" +
+         (CodePage.empty() ? "" : " dbf_codepage=\"" + CodePage + "\"");
 }
 
 std::string TDBFDBLogonOption::Description() const {
@@ -93,6 +97,7 @@ void TDBFDBLogonOption::LoadFromConnection(const TDAConnection& connection) {
   Password = connection.Password;
   Database = connection.Database;
   DBFFormat = connection.Option("DBFFormat");
+  CodePage = connection.Option("CodePage");
   UseUnicode = connection.Option("UseUnicode", "False");
 }
 
@@ -101,6 +106,8 @@ void TDBFDBLogonOption::ApplyToConnection(TDAConnection& connection) const {
   connection.Username = Username;
   connection.Password = Password;
   connection.SetOption("DBFFormat", DBFFormat);
+  // Set only when given: a CodePage the connection already carries stays.
+  if (!CodePage.empty()) connection.SetOption("CodePage", CodePage);
   connection.SetOption("UseUnicode", UseUnicode);
   connection.SetOption("Direct", "True");
   connection.SetOption("IgnoreDataErrors", "True");

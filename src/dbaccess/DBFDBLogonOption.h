@@ -11,6 +11,9 @@ class TDBFDBLogonOption : public TDBLogonOption {
   std::string Username;
   std::string Database;   // the DBF folder
   std::string DBFFormat;  // member name of TDBFFormat, e.g. "dfAuto"
+  // Code page of every table's text, whatever its header says ("65001",
+  // "1251", a TDBFCodePage member name); empty: as each header says.
+  std::string CodePage;
 
   bool Validate() override;
   void LoadFromRegistry(const std::string& name) override;

@@ -124,7 +124,8 @@ TConnDBReader::TConnDBReader() : Query_(NewQuery()), Script_(std::make_unique<TD
   Script_->DataSet = Query_.get();
   Script_->OnError = [](const std::string& message, const std::string& statement) {
     TLog::Global().Debug("Script Error: " + message + "\r\n" + statement);
-    TLog::GetLogger("cmdline").Debug("Run sql error: " + message + "\r\n" + statement);
+    // At error level: the command line's log file keeps only info and above.
+    TLog::GetLogger("cmdline").Error("Run sql error: " + message + "\r\n" + statement);
   };
 }
 

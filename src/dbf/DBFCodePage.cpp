@@ -79,14 +79,61 @@ const TDBFCodePageInfo kCodePages[] = {
     {"dpRussianMacintosh", 10007, 0x96, "RU0"},
     {"dpEasternEuropianMacintosh", 10029, 0x97, "CZ0"},
     {"dpGreekMacintosh", 10006, 0x98, "GR0"},
+    {"dpUTF8", 65001, 0x00, ""},
 };
-static_assert(sizeof(kCodePages) / sizeof(kCodePages[0]) == 67, "one row per TDBFCodePage member");
+static_assert(sizeof(kCodePages) / sizeof(kCodePages[0]) == 68, "one row per TDBFCodePage member");
 
 // Bytes that are read as a member but are not the byte written for it.
 const std::pair<std::uint8_t, TDBFCodePage> kExtraReadBytes[] = {{0x03, dpWesternEuropeanANSI},
                                                                  {0x6A, dpGreekDOS}};
 // Members read by no byte: written only.
-bool ReadByNoByte(int member) { return member == dpGreekDOS437G || member == dpWindowsANSILatin1; }
+bool ReadByNoByte(int member) {
+  return member == dpGreekDOS437G || member == dpWindowsANSILatin1 || member == dpUTF8;
+}
+
+// Length of the well-formed UTF-8 sequence at p (n bytes left): 0 when the
+// bytes are malformed, -1 when they are a correct start cut off by the end.
+int Utf8SequenceLength(const unsigned char* p, std::size_t n) {
+  const unsigned char c = p[0];
+  int len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < len; ++i) {
+    if (static_cast<std::size_t>(i) >= n) return -1;
+    const unsigned char b = p[i];
+    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
+  }
+  return len;
+}
+
+void DecodeUtf8(const char* bytes, std::size_t length, std::string& utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  std::size_t i = 0;
+  utf8.reserve(length);
+  while (i < length) {
+    const int len = Utf8SequenceLength(p + i, length - i);
+    if (len < 0) break;  // the field ended inside a character
+    if (len == 0) {
+      utf8 += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    utf8.append(bytes + i, static_cast<std::size_t>(len));
+    i += static_cast<std::size_t>(len);
+  }
+}
 
 // Our own upper halves (0x80..0xFF) of the code pages this platform's iconv lacks.
 const std::uint16_t k895[128] = {
@@ -189,6 +236,47 @@ bool TryDBFCodePageFromCodePage(int codePage, TDBFCodePage& member) {
   return false;
 }
 
+int CodePageFromSidecarText(const std::string& text) {
+  // Spaces, "-" and "_" vary between writers: compare without them.
+  std::string key;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '\0')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto number = [](const std::string& s) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(s);
+  };
+  const auto strip = [&](const char* prefix) {
+    const std::string p = prefix;
+    return key.rfind(p, 0) == 0 ? number(key.substr(p.size())) : 0;
+  };
+  static const std::pair<const char*, int> kNames[] = {
+      {"UTF8", 65001},    {"LATIN1", 28591}, {"KOI8R", 20866}, {"KOI8U", 21866}, {"BIG5", 950},
+      {"GBK", 936},       {"GB2312", 936},   {"SJIS", 932},    {"SHIFTJIS", 932}, {"EUCKR", 949},
+      {"ASCII", 20127},   {"USASCII", 20127}};
+  for (const auto& [name, cp] : kNames)
+    if (key == name) return cp;
+  int cp = 0;
+  // ISO 8859 parts: "88591", "ISO88591", "8859-5" (dashes are gone by now).
+  const std::string iso = key.rfind("ISO", 0) == 0 ? key.substr(3) : key;
+  if (iso.rfind("8859", 0) == 0) {
+    const int part = number(iso.substr(4));
+    if (part < 1 || part > 16) return 0;
+    cp = 28590 + part;
+  }
+  if (!cp) cp = number(key);
+  for (const char* prefix : {"ANSI", "OEM", "CP", "WINDOWS", "IBM", "MS"})
+    if (!cp) cp = strip(prefix);
+  if (cp == 0) return 0;
+  if (cp == 65001) return cp;
+  try {
+    TDBFEncoding::Get(cp);
+  } catch (const Exception&) {
+    return 0;
+  }
+  return cp;
+}
+
 int CodePageFromLangDrvName(const std::string& name) {
   if (name.size() < 2 || !SameText(name.substr(0, 2), "DB")) return 0;
   std::string rest = name.substr(2);
@@ -238,6 +326,10 @@ const TDBFEncoding& TDBFEncoding::Get(int codePage) {
 
 void TDBFEncoding::Decode(const char* bytes, std::size_t length, std::string& utf8) const {
   utf8.clear();
+  if (FCodePage == 65001) {
+    DecodeUtf8(bytes, length, utf8);
+    return;
+  }
   if (FMultiByte) {
     utf8 = CodePageToUtf8(std::string(bytes, length), FCodePage);
     return;

@@ -77,7 +77,10 @@ enum TDBFCodePage : int {
   dpRussianMacintosh,
   dpEasternEuropianMacintosh,
   dpGreekMacintosh,
-  dpLastCodePage = dpGreekMacintosh
+  // Not a language driver: UTF-8 tables say so in a ".cpg" file beside them
+  // (or, in dBase 7, with the driver name "DB65001").
+  dpUTF8,
+  dpLastCodePage = dpUTF8
 };
 
 struct TDBFCodePageInfo {
@@ -95,6 +98,11 @@ bool TryDBFCodePageFromName(const std::string& name, TDBFCodePage& member);
 TDBFCodePage DBFCodePageFromLangDrv(std::uint8_t langDrv);
 // The first member using a Windows code page (0 gives dpDefault); false when none.
 bool TryDBFCodePageFromCodePage(int codePage, TDBFCodePage& member);
+// The code page the text of a ".cpg" sidecar names: "UTF-8", "UTF8", "65001",
+// "1252", "ANSI 1251", "OEM 866", "CP1251", "windows-1251", "88591",
+// "ISO-8859-1", "8859-5", "latin1", "KOI8-R", "Big5", "GBK", "Shift_JIS" and
+// the like, any case; 0 when it names none that can be decoded.
+int CodePageFromSidecarText(const std::string& text);
 // The code page a dBase 7 language-driver name stands for: "DBWIN" + number, or
 // the digits after "DB" ("DB437US0" gives 437); 0 when it names none.
 int CodePageFromLangDrvName(const std::string& name);
@@ -103,7 +111,9 @@ int CodePageFromLangDrvName(const std::string& name);
 // through a 256-entry table built once (iconv, or our own table for the pages
 // iconv lacks: 620, 895, 10006, 10029); bytes a Windows code page leaves
 // undefined map to the control character of the same number, as Windows does.
-// Multi-byte code pages (932, 936, 949, 950) go through iconv.
+// Multi-byte code pages (932, 936, 949, 950) go through iconv. UTF-8 text is
+// checked: a sequence cut off at the end (a field too short for it) is
+// dropped, a malformed one becomes U+FFFD.
 class TDBFEncoding {
  public:
   // Shared decoder of a code page; throws Exception when no decoder exists.

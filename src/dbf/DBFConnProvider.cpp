@@ -46,8 +46,9 @@ TDBFConnectionOptions TDBFConnectionOptions::FromOptions(const TDAOptions& optio
   if (!format.empty() && !TryDBFFormatFromName(format, o.DBFFormat))
     throw Exception("Invalid value \"" + format + "\" for option DBFFormat");
   const std::string cp = OptionValue(options, "CodePage");
+  // A member name, or a code page as a ".cpg" file would name it ("65001", "UTF-8", "ANSI 1251").
   if (!cp.empty() && !TryDBFCodePageFromName(cp, o.Table.CodePage) &&
-      !TryDBFCodePageFromCodePage(std::atoi(cp.c_str()), o.Table.CodePage))
+      (CodePageFromSidecarText(cp) == 0 || !TryDBFCodePageFromCodePage(CodePageFromSidecarText(cp), o.Table.CodePage)))
     throw Exception("Invalid value \"" + cp + "\" for option CodePage");
   o.Table.ConnectMode = EnumOption(options, "ConnectMode", cmShared,
                                    {{"cmShared", cmShared}, {"cmExclusive", cmExclusive}, {"cmUnsafe", cmUnsafe}});

@@ -47,6 +47,28 @@ void TDBFDBase::ReadHeader(TByteSource& source) {
   FHasDbtMemoFiles = (FHeader[0] & 0x80) != 0 || (MemoFlagInTableFlags() && (FHeader[28] & 0x02) != 0);
 }
 
+std::string TDBFDBase::SidecarFileName() const { return StemName() + ".cpg"; }
+
+int TDBFDBase::SidecarCodePage() const {
+  const std::string name = SidecarFileName();
+  std::string text(256, '\0');
+  try {
+    const auto source = FOpener(name);
+    if (!source) return 0;
+    text.resize(source->ReadAt(0, &text[0], text.size()));
+  } catch (const EInOutError&) {
+    return 0;  // no sidecar
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  text = Trim(text.substr(0, text.find_first_of("\r\n")));
+  if (text.empty()) return 0;
+  if (const int codePage = CodePageFromSidecarText(text)) return codePage;
+  const std::string message = "Unknown code page \"" + text + "\" in " + name;
+  if (!FOptions.IgnoreDataErrors) throw Exception(message);
+  TLog::Global().Debug(message + "; the table is read in the system code page");
+  return 0;
+}
+
 void TDBFDBase::ResolveEncoding() {
   int codePage = 0;
   if (FOptions.CodePage != dpDefault) {
@@ -60,6 +82,12 @@ void TDBFDBase::ResolveEncoding() {
   } else {
     FCodePage = DBFCodePageFromLangDrv(FHeader[29]);
     codePage = DBFCodePageInfo(FCodePage).CodePage;
+  }
+  // Writers that leave the language driver empty (GIS tools, spreadsheet
+  // programs, UTF-8 writers) name the encoding in a ".cpg" file beside the table.
+  if (FOptions.CodePage == dpDefault && codePage == 0 && FHeader[29] == 0) {
+    codePage = SidecarCodePage();
+    if (!TryDBFCodePageFromCodePage(codePage, FCodePage)) FCodePage = dpDefault;
   }
   FTableCodePage = codePage;
   FEncoding = nullptr;

@@ -175,7 +175,11 @@ class TDBFDBase {
   virtual bool EmptyMeansNull(char type, std::uint8_t flags) const;
   virtual bool IsNullFlagsField(int fieldNo) const;
   virtual std::string GetMemoExt() const { return ".DBT"; }
-  virtual std::string GetIndexExt() const { return ""; }
+  virtual std::string GetIndexExt() const { return FCodebaseIndex ? ".CDX" : ""; }
+  // Codebase writes dBase III headers with a ".CDX" production index beside
+  // them; such a table, found by detection, opens that index (see
+  // HasCodebaseIndex).
+  void SetCodebaseIndex(bool on) { FCodebaseIndex = on; }
 
   // --- Writing (DBFWriter.cpp, DBFFieldWriter.cpp, DBFTableActions.cpp) ---
   // Writes a new, empty table file (and its memo file when a column is a memo)
@@ -215,14 +219,21 @@ class TDBFDBase {
   void ClearTransactionData();
   void RollbackTransaction();
 
+  // A text memo's bytes as text: decoded whole with the table's code page,
+  // the one path for SQL, tools and tests.
+  std::string MemoText(const std::string& bytes) const { return TextEncoding(true).Decode(bytes); }
   // Text in the bytes of the table's code page (or the system ANSI one).
   std::string EncodeText(const std::string& utf8, bool tableText) const;
+  // Encoded text cut to a field's length; a UTF-8 table cuts before a character.
+  std::string FitText(std::string bytes, std::size_t length) const;
 
  protected:
   virtual std::unique_ptr<TDBFMemoFile> GetMemoClass(const std::string& fileName);
   // Dialects with a production index open it here (OpenIndexFile); without
   // one no field is a key.
-  virtual void OpenProductionIndex() {}
+  virtual void OpenProductionIndex() {
+    if (FCodebaseIndex) OpenIndexFile(itCDX);
+  }
   // Opens the index file beside the table when bit 0 of the header's flags
   // says there is one, and marks the fields its tags name as key fields.
   void OpenIndexFile(TIndexFileType type);
@@ -295,6 +306,7 @@ class TDBFDBase {
   std::int64_t FSavedPosition = 0;
   std::int64_t FFileSize = 0;
   TByteSourceOpener FOpener;
+  bool FCodebaseIndex = false;
   std::string FScratch;  // reused text buffer
   mutable const TDBFEncoding* FAnsiEncoding = nullptr;
   mutable int FAnsiCodePage = 0;
@@ -316,6 +328,8 @@ class TDBFDBase {
   void WriteMemoValue(int fieldNo, const TDAValue& value);
   void WriteMemoPointer(int fieldNo, std::uint32_t block, std::uint32_t length);
   std::string StemName() const;
+  // The ".cpg" file naming a table's encoding (any case of the name is found when reading).
+  std::string SidecarFileName() const;
   std::string MemoFileName() const;
   std::string IndexFileName() const;
   // Rewrites the table with a new column list, values carried by field name.
@@ -340,6 +354,9 @@ class TDBFDBase {
 
  private:
   void ResolveEncoding();
+  // The code page named by the ".cpg" file beside the table; 0 without one.
+  // An unknown name fails, or gives 0 with IgnoreDataErrors.
+  int SidecarCodePage() const;
 };
 
 // Whether fields of that letter keep their values in the memo file (for
@@ -351,6 +368,17 @@ bool IsMemoFieldLetter(TDBFFormat format, char letter);
 // after checking the header can be read). A missing file keeps `format`.
 TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format,
                         const TByteSourceOpener& opener = TByteSourceOpener());
+
+// For a table opened in an explicitly chosen format: throws when the header
+// says a dialect the chosen one cannot read (another header layout, or
+// `failure`, the error preparing it gave, when the dialects differ), naming
+// the table, both formats and "DBFFormat=dfAuto". Returns when it fits.
+void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure = "",
+                        const TByteSourceOpener& opener = TByteSourceOpener());
+
+// A dBase III header flagging a production index, with a ".CDX" and no ".MDX"
+// beside the file: a Codebase table, whose index opens as the FoxPro family's.
+bool HasCodebaseIndex(const std::string& fileName, const TByteSourceOpener& opener = TByteSourceOpener());
 
 // Detects, creates, prepares and opens a table in one go.
 std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options,

@@ -20,7 +20,10 @@ namespace qv {
 TDBFData::TDBFData(const std::string& fileName, const TDBFOptions& options, TDBFFormat format)
     : FOptions(options) {
   const TDBFFormat detected = GetDBFFormat(fileName, format);
+  CheckDBFFormatFits(fileName, format);
+  FChosenFormat = format;
   FFile = TDBFDBase::GetFileClass(detected == dfAuto ? dfdBaseIII : detected)();
+  if (format == dfAuto && detected == dfdBaseIII) FFile->SetCodebaseIndex(HasCodebaseIndex(fileName));
   FFile->SetOptions(options);
   const auto slash = fileName.find_last_of('/');
   FFile->Create(slash == std::string::npos ? "." : fileName.substr(0, slash),
@@ -31,7 +34,12 @@ TDBFData::~TDBFData() = default;
 
 void TDBFData::Prepare() {
   if (FPrepared) return;
-  FFile->Prepare();
+  try {
+    FFile->Prepare();
+  } catch (const Exception& e) {
+    CheckDBFFormatFits(FFile->FileName(), FChosenFormat, e.Message());
+    throw;
+  }
   // Key fields come from the production index, which opens with the file.
   const bool openForKeys = !FFile->Active() && (FFile->TableFlags() & 0x01) != 0 && !FFile->GetIndexExt().empty();
   if (openForKeys) FFile->Open(true, FOptions.ConnectMode == cmExclusive);
@@ -363,7 +371,7 @@ void TDBFData::ReadSQLValue(int fieldNo, TDAValue& v) {
     case dtMemo:
       // Memo bytes arrive in the table's code page.
       v.kind = K::Text;
-      v.s = FFile->TextEncoding(true).Decode(FValue.Text);
+      v.s = FFile->MemoText(FValue.Text);
       return;
     case dtBlob:
     case dtVarBytes:

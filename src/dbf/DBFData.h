@@ -107,6 +107,7 @@ class TDBFData {
 
   std::unique_ptr<TDBFDBase> FFile;
   TDBFOptions FOptions;
+  TDBFFormat FChosenFormat = dfAuto;  // as the connection gave it, before detection
   std::vector<TDBFFieldDesc> FFields;
   bool FPrepared = false;
   std::int64_t FRecordsRead = 0;

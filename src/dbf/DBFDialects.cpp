@@ -284,6 +284,12 @@ void TDBFVisualFoxPro::GetFieldValue(int fieldNo, TDBFValue& value) {
       value.Float = DoubleFromBits(GetLE64(p));
       return;
     case 'T': {
+      // An empty date-time (zeros, or blanks where a writer filled the record
+      // with them) is no value: NULL, not 1899-12-30.
+      if (len >= 8 && (GetLE64(p) == 0 || GetLE64(p) == 0x2020202020202020ull)) {
+        value.Kind = vkNull;
+        return;
+      }
       const std::int64_t day = static_cast<std::int32_t>(GetLE32(p));
       const std::int64_t ms = RoundToSecondsEven(static_cast<std::int64_t>(GetLE32(p + 4)));
       value.Kind = vkDateTime;
@@ -359,19 +365,36 @@ TDBFFileClass TDBFDBase::GetFileClass(TDBFFormat format) {
   }
 }
 
-TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TByteSourceOpener& opener) {
-  std::unique_ptr<TByteSource> source;
+namespace {
+
+// The dialect the version byte alone says; it also decides the header layout.
+TDBFFormat VersionByteFormat(std::uint8_t v) {
+  if (v == 0xE5) return dfHiPerSix;
+  if ((v & 0x7F) == 0x75) return dfFoxPro2;
+  if ((v & 0xF0) == 0x30) return dfVisualFoxPro;
+  if ((v & 7) == 4) return dfdBaseVII;
+  if (v & 8) return dfdBaseV;
+  if ((v & 3) == 3) return dfdBaseIII;
+  return dfAuto;
+}
+
+std::unique_ptr<TByteSource> OpenHeaderSource(const std::string& fileName, const TByteSourceOpener& opener) {
   if (opener) {
     try {
-      source = opener(fileName);
+      return opener(fileName);
     } catch (const EInOutError&) {
-      return format;
+      return nullptr;
     }
-  } else {
-    const std::string found = FindFileIgnoreCase(fileName);
-    if (!FileExists(found)) return format;
-    source = OpenFileByteSource(found);
   }
+  const std::string found = FindFileIgnoreCase(fileName);
+  if (!FileExists(found)) return nullptr;
+  return OpenFileByteSource(found);
+}
+
+}  // namespace
+
+TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TByteSourceOpener& opener) {
+  const std::unique_ptr<TByteSource> source = OpenHeaderSource(fileName, opener);
   if (!source) return format;
   std::uint8_t header[32];
   const std::size_t n = source->ReadAt(0, header, sizeof header);
@@ -379,20 +402,7 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
     throw Exception(Fmt("Invalid header size (%d): %s", static_cast<int>(n), fileName.c_str()));
   if (format != dfAuto) return format;
 
-  const std::uint8_t v = header[0];
-  TDBFFormat result = dfAuto;
-  if (v == 0xE5)
-    result = dfHiPerSix;
-  else if ((v & 0x7F) == 0x75)
-    result = dfFoxPro2;
-  else if ((v & 0xF0) == 0x30)
-    result = dfVisualFoxPro;
-  else if ((v & 7) == 4)
-    result = dfdBaseVII;
-  else if (v & 8)
-    result = dfdBaseV;
-  else if ((v & 3) == 3)
-    result = dfdBaseIII;
+  TDBFFormat result = VersionByteFormat(header[0]);
 
   // The field types can only move the dialect up the enumeration.
   const bool db7 = result == dfdBaseVII;
@@ -409,6 +419,8 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
       needed = dfdBaseIII;
     else if (Contains("+@BO", type))
       needed = dfdBaseVII;
+    else if (Contains("FG", type) && result == dfFoxPro2)
+      needed = dfFoxPro2;  // FoxPro 2 has F and G fields itself
     else if (Contains("FGI", type))
       needed = result == dfdBaseVII ? dfdBaseVII : dfVisualFoxPro;
     if (needed > result) result = needed;
@@ -417,10 +429,60 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
   return result;
 }
 
+bool HasCodebaseIndex(const std::string& fileName, const TByteSourceOpener& opener) {
+  std::uint8_t header[32];
+  try {
+    const auto source = OpenHeaderSource(fileName, opener);
+    if (!source || source->ReadAt(0, header, sizeof header) != sizeof header) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  if (VersionByteFormat(header[0]) != dfdBaseIII || (header[28] & 0x01) == 0) return false;
+  const std::size_t dot = fileName.find_last_of('.');
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(0, dot) : fileName;
+  const auto exists = [&](const std::string& name) {
+    try {
+      return OpenHeaderSource(name, opener) != nullptr;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  return exists(stem + ".CDX") && !exists(stem + ".MDX");
+}
+
+void CheckDBFFormatFits(const std::string& fileName, TDBFFormat chosen, const std::string& failure,
+                        const TByteSourceOpener& opener) {
+  if (chosen == dfAuto) return;
+  std::uint8_t version = 0;
+  try {
+    const auto source = OpenHeaderSource(fileName, opener);
+    if (!source || source->ReadAt(0, &version, 1) != 1) return;
+  } catch (const Exception&) {
+    return;  // the reader's own error says what is wrong with the file
+  }
+  const TDBFFormat header = VersionByteFormat(version);
+  // dBase IV is read by the dBase V class; neither is ever detected as IV.
+  if (header == dfAuto || header == chosen || (header == dfdBaseV && chosen == dfdBaseIV)) return;
+  // dBase 7 alone has the 68-byte header and 48-byte descriptors.
+  const bool layoutDiffers = (chosen == dfdBaseVII) != (header == dfdBaseVII);
+  if (!layoutDiffers && failure.empty()) return;
+  std::string name = fileName;
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  throw Exception("The table \"" + name + "\" cannot be read as " + DBFFormatName(chosen) +
+                  ", the DBF format chosen for the database: its header says " + DBFFormatName(header) +
+                  ". Set \"DBFFormat=dfAuto\" to read each table in the format its header says." +
+                  (failure.empty() ? "" : "\r\n" + failure));
+}
+
 std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFOptions& options, TDBFFormat format,
                                         const TByteSourceOpener& opener) {
   const TDBFFormat detected = GetDBFFormat(fileName, format, opener);
+  CheckDBFFormatFits(fileName, format, "", opener);
   auto table = TDBFDBase::GetFileClass(detected)();
+  if (format == dfAuto && detected == dfdBaseIII) table->SetCodebaseIndex(HasCodebaseIndex(fileName, opener));
   const std::size_t slash = fileName.find_last_of('/');
   if (slash == std::string::npos)
     table->Create(".", fileName);
@@ -428,7 +490,12 @@ std::unique_ptr<TDBFDBase> OpenDBFTable(const std::string& fileName, const TDBFO
     table->Create(fileName.substr(0, slash), fileName.substr(slash + 1));
   table->SetOptions(options);
   if (opener) table->SetSourceOpener(opener);
-  table->Prepare();
+  try {
+    table->Prepare();
+  } catch (const Exception& e) {
+    CheckDBFFormatFits(fileName, format, e.Message(), opener);
+    throw;
+  }
   table->Open(true, false);
   return table;
 }

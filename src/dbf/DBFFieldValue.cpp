@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "dbf/DBFDBase.h"
 #include "dbf/DBFMemoFile.h"
@@ -93,10 +94,18 @@ void TDBFDBase::DecodeText(int fieldNo, TDBFValue& value, bool tableText) const 
   while (e > 0 && IsTrimmed(p[e - 1])) --e;
   value.Kind = vkString;
   TextEncoding(tableText).Decode(p, e, value.Text);
+  // A UTF-8 field cut inside its last character leaves the blank before it.
+  while (!value.Text.empty() && value.Text.back() == ' ') value.Text.pop_back();
 }
 
 void TDBFDBase::DecodeNumber(int fieldNo, TDBFValue& value) {
   const std::string text = TrimmedField(fieldNo);
+  // Asterisks are what a writer leaves for a number that did not fit the
+  // field, and what GIS writers leave for a missing one: no value, not bad data.
+  if (!text.empty() && text.find_first_not_of('*') == std::string::npos) {
+    value.Kind = vkNull;
+    return;
+  }
   if (text.empty()) {
     if (EmptyMeansNull(GetFieldType(fieldNo), GetFieldFlags(fieldNo))) {
       value.Kind = vkNull;
@@ -122,8 +131,10 @@ void TDBFDBase::DecodeDate(int fieldNo, TDBFValue& value) {
   text = text.substr(b, e - b);
   value.Kind = vkDate;
   value.Float = 0.0;
-  if (text.empty()) {
-    if (EmptyMeansNull(GetFieldType(fieldNo), GetFieldFlags(fieldNo))) value.Kind = vkNull;
+  // A blank date and the "00000000" of GIS writers both mean "no date"; even
+  // where the field may not be NULL, a made-up 1899-12-30 would be worse.
+  if (text.empty() || text == "00000000") {
+    value.Kind = vkNull;
     return;
   }
   int y = 0, m = 0, d = 0;
@@ -139,9 +150,12 @@ void TDBFDBase::DecodeDate(int fieldNo, TDBFValue& value) {
 
 void TDBFDBase::DecodeLogical(int fieldNo, TDBFValue& value) {
   const char c = static_cast<char>(FieldData(fieldNo)[0]);
-  if (c == 'T' || c == 'F') {
+  // Every xBase program accepts either case of T/F and Y/N; "?" is "unknown".
+  if (c != '\0' && std::strchr("TtYyFfNn", c) != nullptr) {
     value.Kind = vkBoolean;
-    value.Bool = c == 'T';
+    value.Bool = std::strchr("TtYy", c) != nullptr;
+  } else if (c == '?') {
+    value.Kind = vkNull;
   } else if (c == ' ') {
     if (EmptyMeansNull(GetFieldType(fieldNo), GetFieldFlags(fieldNo))) {
       value.Kind = vkNull;
@@ -261,7 +275,7 @@ std::string TDBFDBase::GetFieldAsString(int fieldNo) {
     case vkString:
       return v.Text;
     case vkBlob:
-      return GetFieldType(fieldNo) == 'M' ? TextEncoding(true).Decode(v.Text) : v.Text;
+      return GetFieldType(fieldNo) == 'M' ? MemoText(v.Text) : v.Text;
     case vkBytes:
       return v.Text;
     case vkInteger:

@@ -172,8 +172,8 @@ void TDBFDBase::SetFieldValue(int fieldNo, const TDAValue& value, bool generateA
     case 'C': {
       std::memset(p, ' ', std::size_t(len));
       if (absent) return;
-      const std::string bytes = EncodeText(ValueText(value), true);
-      std::memcpy(p, bytes.data(), std::min(bytes.size(), std::size_t(len)));
+      const std::string bytes = FitText(EncodeText(ValueText(value), true), std::size_t(len));
+      std::memcpy(p, bytes.data(), bytes.size());
       return;
     }
     case 'D': {
@@ -320,7 +320,7 @@ void TDBFDBase::SetFieldValue(int fieldNo, const TDAValue& value, bool generateA
         setBit(lenBit, true);
         return;
       }
-      std::string bytes = type == 'V' ? EncodeText(ValueText(value), true) : value.s;
+      std::string bytes = type == 'V' ? FitText(EncodeText(ValueText(value), true), std::size_t(len)) : value.s;
       if (int(bytes.size()) > len) bytes.resize(std::size_t(len));
       if (type == 'V') std::memset(p, ' ', std::size_t(len));
       std::memcpy(p, bytes.data(), bytes.size());

@@ -55,10 +55,13 @@ void TDBFDBase::DropTable() {
   const std::string memo = MemoFileName();
   const std::string index = IndexFileName();
   const std::string table = FindFileIgnoreCase(FFileName);
+  const std::string sidecar = FindFileIgnoreCase(SidecarFileName());
   Close();
   DeleteFileIfExists(memo);
   if (!index.empty()) DeleteFileIfExists(index);
   DeleteFileIfExists(table);
+  // A table made again under the name must not inherit the old encoding.
+  DeleteFileIfExists(sidecar);
   FPrepared = false;
   TLog::Global().Debug("TDBFDBase.DropTable " + table);
 }
@@ -273,7 +276,7 @@ TDAValue TDBFDBase::FieldAsValue(int fieldNo) {
     case vkBoolean: return TDAValue::Int(v.Bool ? 1 : 0);
     case vkBlob:
       if (GetFieldType(fieldNo) == 'M' && (GetFieldFlags(fieldNo) & 0x04) == 0)
-        return TDAValue::Text(TextEncoding(true).Decode(v.Text));
+        return TDAValue::Text(MemoText(v.Text));
       return v.Text.empty() ? TDAValue::Null() : TDAValue::Blob(v.Text);
     default: return TDAValue::Null();
   }

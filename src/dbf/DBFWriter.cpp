@@ -60,6 +60,16 @@ std::string UnquoteTableName(const std::string& name) {
 
 }  // namespace
 
+std::string TDBFDBase::FitText(std::string bytes, std::size_t length) const {
+  if (bytes.size() <= length) return bytes;
+  std::size_t cut = length;
+  // A UTF-8 table loses whole characters, never the half of one.
+  if (FEncoding && FEncoding->CodePage() == 65001)
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  bytes.resize(cut);
+  return bytes;
+}
+
 std::string TDBFDBase::EncodeText(const std::string& utf8, bool tableText) const {
   const int codePage = tableText && FEncoding ? FEncoding->CodePage() : SystemAnsiCodePage();
   if (CodePageSupported(codePage)) return Utf8ToCodePage(utf8, codePage);
@@ -253,9 +263,18 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
     TWritableFile file(FFileName, true);
     const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
     if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+    // No language-driver byte stands for UTF-8: other readers and ours learn
+    // it from the sidecar.
+    if (FOptions.CodePage == dpUTF8) {
+      TWritableFile sidecar(SidecarFileName(), true);
+      const std::string text = "UTF-8";
+      if (sidecar.WriteAt(0, text.data(), text.size()) != text.size())
+        throw Exception("Cannot write file \"" + SidecarFileName() + "\"");
+    }
   } catch (...) {
     if (withMemo) std::remove(memoFile.c_str());
     std::remove(FFileName.c_str());
+    if (FOptions.CodePage == dpUTF8) std::remove(SidecarFileName().c_str());
     throw;
   }
   TLog::Global().Debug("TDBFDBase.CreateTable " + FFileName);

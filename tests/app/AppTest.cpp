@@ -66,12 +66,13 @@ TEST(App, SingletonChainAndAppName) {
   EXPECT_FALSE(qv::TApp::HasInstance());
 }
 
-TEST(App, ExecutableExitsZeroOnEveryPath) {
+TEST(App, ExecutableExitCodes) {
   const std::string exe = std::string(QUORVANE_BINARY_DIR) + "/quorvane";
-  for (const char* args : {"", " unknown", " session=/no/such/file.uld logfile=/no/such/dir/x.log", " a b c"}) {
+  const std::pair<const char*, int> cases[] = {{"", 0}, {" unknown", 2}, {" session=/no/such/file.uld", 2}, {" a b c", 2}};
+  for (const auto& [args, code] : cases) {
     SCOPED_TRACE(args);
-    const int rc = std::system((exe + args + " > /dev/null").c_str());
+    const int rc = std::system((exe + args + " > /dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    EXPECT_EQ(WEXITSTATUS(rc), code);
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -29,21 +30,26 @@ TEST(BatchFile, ShellScriptWritesTheTaskRunRecord) {
   const std::string record = dir.File("task's record.run");
   const long long before = static_cast<long long>(std::time(nullptr));
   const std::string run = "sh '" + options.BatchFile + "'";
-  ASSERT_EQ(std::system(("QUORVANE_TASK_RECORD=\"" + record + "\" " + run).c_str()), 0);
+  // The program could not start (no such session): the script passes its exit code 2 on.
+  const int st = std::system(("QUORVANE_TASK_RECORD=\"" + record + "\" " + run + " 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
   const qv::TRunRecord r = qv::ReadRunRecord(record);
   EXPECT_TRUE(r.Exists);
   EXPECT_TRUE(r.Finished);
-  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.ExitCode, 2);
   EXPECT_GE(r.Started, before);
   EXPECT_GE(r.Finish, r.Started);
   EXPECT_GT(r.Pid, 0);
   EXPECT_FALSE(qv::IsRunning(r));
-  // The program itself ran: without a logon it says so in its log.
-  EXPECT_NE(ReadAll(options.LogFile).find("Can not logon Source DB, no cmd params, no ini values."), std::string::npos)
+  // The program itself ran and said why in its log.
+  EXPECT_NE(ReadAll(options.LogFile).find("session file: " + options.SessionFile + " not exists."), std::string::npos)
       << ReadAll(options.LogFile);
 
   std::filesystem::remove(record);
-  ASSERT_EQ(std::system(("unset QUORVANE_TASK_RECORD; " + run).c_str()), 0);
+  const int again = std::system(("unset QUORVANE_TASK_RECORD; " + run + " 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(again));
+  EXPECT_EQ(WEXITSTATUS(again), 2);
   EXPECT_FALSE(std::filesystem::exists(record));
   qv::SetProcessArguments("", {});
 }

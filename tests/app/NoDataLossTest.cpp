@@ -63,7 +63,7 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
     session.replace(session.find(from), from.size(), to);
   WriteAll(dir.File("examples/add.uld"), session);
   const std::size_t blocks = (before.size() + 600) / 512;  // sh counts 512-byte blocks
-  EXPECT_EQ(Run("session=examples/add.uld logfile=second.log", "ulimit -f " + std::to_string(blocks) + ";"), 0);
+  EXPECT_EQ(Run("session=examples/add.uld logfile=second.log", "ulimit -f " + std::to_string(blocks) + ";"), 1);
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
   EXPECT_FALSE(fs::exists(book + ".tmp"));
@@ -72,13 +72,13 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
   // A limit below the old size: the backup copy itself fails, and no partial
   // backup is left behind.
   fs::remove(book + ".bak");
-  EXPECT_EQ(Run("session=examples/add.uld logfile=third.log", "ulimit -f 4;"), 0);
+  EXPECT_EQ(Run("session=examples/add.uld logfile=third.log", "ulimit -f 4;"), 1);
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_FALSE(fs::exists(book + ".bak"));
 
   // Replacing: the old workbook has become the ".bak" when the save fails, and
   // nothing half-written takes its name.
-  EXPECT_EQ(Run("session=examples/customers.uld logfile=fourth.log", "ulimit -f 4;"), 0);
+  EXPECT_EQ(Run("session=examples/customers.uld logfile=fourth.log", "ulimit -f 4;"), 1);
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
   EXPECT_FALSE(fs::exists(book));
   EXPECT_FALSE(fs::exists(book + ".tmp"));

@@ -175,6 +175,40 @@ TEST(CdxFile, DamagedFilesFailWithTheFileName) {
 }
 
 // Tags with a FOR condition keep its text, which follows the key expression.
+// Codebase writes dBase III headers (0x03, 0x83) with the production-index
+// flag and a ".CDX" beside the table. Detected, such a table opens that index
+// and knows its key field; records keep their deletion byte.
+TEST(CdxFile, CodebaseTableWithDBaseIIIHeaderOpensItsCdx) {
+  const std::string cdx = BuildCdx({{"NAME", "NAME", "", 8, true, {{Pad("ANN", 8), 2}, {Pad("BOB", 8), 1}}}});
+  for (const char* indexName : {"t.CDX", "t.cdx"}) {
+    SCOPED_TRACE(indexName);
+    qvtest::TempFolder dir;
+    qvtest::DbfBuilder b;
+    b.TableFlags = 0x01;
+    b.Fields = {{"NAME", 'C', 8}, {"N", 'N', 3}};
+    b.Records = {b.Record({"BOB", "1"}), b.Record({"ANN", "2"}, '*')};
+    qvtest::WriteAll(dir.File("t.dbf"), b.Build());
+    qvtest::WriteAll(dir.File(indexName), cdx);
+    auto table = OpenDBFTable(dir.File("t.dbf"), qvtest::LogonOptions());
+    EXPECT_EQ(table->DBFFormat(), dfdBaseIII);
+    ASSERT_NE(table->IndexFile(), nullptr);
+    EXPECT_TRUE(table->GetFieldIsKey(0));
+    table->SetRecNo(1);
+    ASSERT_TRUE(table->ReadRecord());
+    EXPECT_TRUE(table->RecordDeleted());
+  }
+  // An MDX beside it, or an explicitly chosen dBase III, keeps the dialect's rule: no index.
+  qvtest::DbfBuilder b;
+  b.TableFlags = 0x01;
+  b.Fields = {{"NAME", 'C', 8}};
+  qvtest::MemoryFiles files;
+  files.Files["/mem/t.dbf"] = b.Build();
+  files.Files["/mem/t.CDX"] = cdx;
+  EXPECT_EQ(OpenDBFTable("/mem/t.dbf", qvtest::LogonOptions(), dfdBaseIII, files.Opener())->IndexFile(), nullptr);
+  files.Files["/mem/t.MDX"] = "not read";
+  EXPECT_EQ(OpenDBFTable("/mem/t.dbf", qvtest::LogonOptions(), dfAuto, files.Opener())->IndexFile(), nullptr);
+}
+
 TEST(CdxFile, CorpusFilterTexts) {
   const std::string path = qvtest::CorpusPath() + "/incubus_DBD-XBase/t/rooms.cdx";
   if (!FileExists(path)) GTEST_SKIP() << "corpus missing";

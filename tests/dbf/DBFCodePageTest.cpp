@@ -49,7 +49,8 @@ TEST(DBFCodePage, EveryMemberHasADecoderAndAName) {
   TDBFCodePage m;
   ASSERT_TRUE(TryDBFCodePageFromCodePage(1252, m));
   EXPECT_EQ(m, dpWindowsANSILatin1);
-  EXPECT_FALSE(TryDBFCodePageFromCodePage(65001, m));
+  ASSERT_TRUE(TryDBFCodePageFromCodePage(65001, m));
+  EXPECT_EQ(m, dpUTF8);
 }
 
 TEST(DBFCodePage, DBase7DriverNames) {
@@ -133,6 +134,90 @@ TEST(DBFCodePage, CodePageZeroMeansTheSystemAnsiCodePage) {
   b.Records = {" " + Utf8ToCodePage("Дом", 1251)};
   EXPECT_EQ(FirstValue(b.Build()), "'Дом'");
   SetSystemAnsiCodePage(saved);
+}
+
+// --- UTF-8 and ".cpg" sidecars ------------------------------------------------
+
+TEST(DBFCodePage, SidecarTexts) {
+  const std::pair<const char*, int> cases[] = {
+      {"UTF-8", 65001},      {"UTF8", 65001},      {"utf-8", 65001},       {"65001", 65001},
+      {"1252", 1252},        {"ANSI 1251", 1251},  {"OEM 866", 866},       {"CP1250", 1250},
+      {"windows-1251", 1251}, {"88591", 28591},    {"ISO-8859-1", 28591},  {"ISO 8859-5", 28595},
+      {"8859-7", 28597},     {"latin1", 28591},    {"Big5", 950},          {"KOI8-R", 20866},
+      {"Shift_JIS", 932},    {"nonsense", 0},      {"", 0},                {"8859", 0},
+      {"99999", 0},
+  };
+  for (const auto& [text, codePage] : cases) EXPECT_EQ(CodePageFromSidecarText(text), codePage) << text;
+}
+
+// A table whose header names no code page, with a ".cpg" file beside it
+// (any case of the name) naming the encoding, as other writers leave them.
+TEST(DBFCodePage, SidecarNamesTheTableEncoding) {
+  const std::string utf8Text = "Привет, κόσμε, 世界 🙂";
+  struct Case {
+    const char* Name;
+    std::uint8_t LangDrv;
+    const char* SidecarName;  // "" for none
+    std::string SidecarText;
+    std::string Field;  // bytes of the C field (length = its size)
+    bool IgnoreDataErrors;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"utf-8", 0, "t.cpg", "UTF-8", utf8Text, true, "'" + utf8Text + "'"},
+      {"upper-case name, UTF8", 0, "T.CPG", "UTF8\r\n", utf8Text, true, "'" + utf8Text + "'"},
+      {"65001 with BOM", 0, "t.Cpg", "\xEF\xBB\xBF" "65001", utf8Text, true, "'" + utf8Text + "'"},
+      {"ANSI 1251", 0, "t.cpg", "ANSI 1251", Utf8ToCodePage("Привет", 1251), true, "'Привет'"},
+      {"OEM 866", 0, "t.cpg", "OEM 866", Utf8ToCodePage("Привет", 866), true, "'Привет'"},
+      {"88591", 0, "t.cpg", "88591", "caf\xE9", true, "'café'"},
+      // A field cut inside a character keeps everything before it.
+      {"UTF-8 cut in a character", 0, "t.cpg", "UTF-8", std::string("\xD0\x9F\xD1\x80\xD0", 5), true, "'Пр'"},
+      {"UTF-8 cut in an emoji", 0, "t.cpg", "UTF-8", std::string("ab\xF0\x9F\x99", 5), true, "'ab'"},
+      {"UTF-8 malformed byte inside", 0, "t.cpg", "UTF-8", std::string("a\xFF" "b", 3), true, "'a\xEF\xBF\xBD" "b'"},
+      // The header's language driver wins over the sidecar.
+      {"language driver wins", 0x65, "t.cpg", "UTF-8", Utf8ToCodePage("Привет", 866), true, "'Привет'"},
+      {"unknown text strict", 0, "t.cpg", "KLINGON", "abc", false, "error:Unknown code page \"KLINGON\" in "},
+      {"unknown text falls back", 0, "t.cpg", "KLINGON", "caf\xE9", true, "'café'"},
+  };
+  const int saved = SystemAnsiCodePage();
+  SetSystemAnsiCodePage(1252);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    DbfBuilder b;
+    b.LangDrv = c.LangDrv;
+    b.Fields = {{"NAME", 'C', static_cast<int>(c.Field.size())}};
+    b.Records = {" " + c.Field};
+    WriteAll(dir.File("t.dbf"), b.Build());
+    if (*c.SidecarName) WriteAll(dir.File(c.SidecarName), c.SidecarText);
+    TDBFOptions options = LogonOptions();
+    options.IgnoreDataErrors = c.IgnoreDataErrors;
+    std::string got;
+    try {
+      auto table = OpenDBFTable(dir.File("t.dbf"), options);
+      table->First();
+      EXPECT_TRUE(table->ReadRecord());
+      got = ValueText(*table, 0);
+    } catch (const Exception& e) {
+      got = "error:" + e.Message();
+    }
+    if (c.Expected.rfind("error:", 0) == 0)
+      EXPECT_EQ(got.rfind(c.Expected, 0), 0u) << got;
+    else
+      EXPECT_EQ(got, c.Expected);
+  }
+  SetSystemAnsiCodePage(saved);
+}
+
+// 65001 can be given wherever a code page can: the CodePage option (here
+// without a sidecar) reads the table as UTF-8.
+TEST(DBFCodePage, CodePageOptionUtf8) {
+  TDBFOptions options = LogonOptions();
+  options.CodePage = dpUTF8;
+  DbfBuilder b;
+  b.Fields = {{"NAME", 'C', 12}};
+  b.Records = {b.Record({"Привет"})};
+  EXPECT_EQ(FirstValue(b.Build(), options), "'Привет'");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ inline std::string Ours(TDBFDBase& table, int i, const TDBFFieldDesc& desc) {
     case vkBoolean:
       return v.Bool ? "b:true" : "b:false";
     case vkBlob:
-      if (desc.DataType == dtMemo) return "s:" + TDBFEncoding::Get(SystemAnsiCodePage()).Decode(v.Text);
+      if (desc.DataType == dtMemo) return "s:" + table.MemoText(v.Text);
       return "x:" + Hex(v.Text);
     case vkBytes:
       return "x:" + Hex(v.Text);
@@ -171,17 +171,15 @@ inline bool DocumentedRule(TDBFDBase& table, int i, const std::string& ours, con
   const std::uint8_t* raw = table.RecordBuffer().data() + table.GetFieldOffset(i);
   // An all-blank C field is NULL outside Visual FoxPro.
   if (!vfp && type == 'C' && ours == "null" && expected == "s:") return true;
-  // Visual FoxPro fields that are not nullable read blanks as the type's empty value.
-  if (vfp && !table.GetFieldNullable(i) && expected == "null" &&
-      (ours == "n:0" || ours == "d:1899-12-30" || ours == "t:1899-12-30T00:00:00" || ours == "b:false" ||
-       ours == "s:"))
+  // Visual FoxPro fields that are not nullable read blanks as the type's empty
+  // value (dates and date-times excepted: no date is made up).
+  if (vfp && !table.GetFieldNullable(i) && expected == "null" && (ours == "n:0" || ours == "b:false" || ours == "s:"))
     return true;
   // The reference ignores the Visual FoxPro null flags.
   if (vfp && table.GetFieldNullable(i) && ours == "null") return true;
-  // Unreadable numbers ("**********") are data errors read as 0.
-  if ((type == 'N' || type == 'F') && ours == "n:0" && expected == "null") return true;
-  // A logical byte other than T, F or blank is a data error: false.
-  if (type == 'L' && ours == "b:false" && raw[0] != 'T' && raw[0] != 'F' && raw[0] != ' ') return true;
+  // A logical byte outside T, F, Y, N (either case), "?" and blank is a data error: false.
+  if (type == 'L' && ours == "b:false" && std::string("TtFfYyNn? ").find(static_cast<char>(raw[0])) == std::string::npos)
+    return true;
   return false;
 }
 
@@ -205,18 +203,6 @@ inline std::string AsDocumented(TDBFDBase& table, int i, std::string expected) {
     while (expected.size() > 2 && static_cast<unsigned char>(expected.back()) <= ' ') expected.pop_back();
   }
   return expected;
-}
-
-// The code page a shapefile's ".cpg" sidecar names: 65001 for UTF-8, the
-// number of "ANSI nnnn", 0 when there is none.
-inline int SidecarCodePage(const std::string& dbfPath) {
-  std::ifstream f(dbfPath.substr(0, dbfPath.size() - 4) + ".cpg");
-  if (!f) return 0;
-  std::string text;
-  std::getline(f, text);
-  if (text.rfind("UTF-8", 0) == 0 || text.rfind("utf-8", 0) == 0) return 65001;
-  if (text.rfind("ANSI ", 0) == 0) return std::atoi(text.c_str() + 5);
-  return 0;
 }
 
 }  // namespace qvtest::corpus

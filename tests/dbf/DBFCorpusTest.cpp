@@ -35,7 +35,6 @@ using qvtest::corpus::kKnownDifferences;
 using qvtest::corpus::Latin1Bytes;
 using qvtest::corpus::Ours;
 using qvtest::corpus::Same;
-using qvtest::corpus::SidecarCodePage;
 
 namespace {
 
@@ -103,14 +102,7 @@ void CompareTable(const std::string& rel, const Json& exp, TableResult& result) 
     bool value;
     ~RestoreIgnoreIndex() { SetIgnoreIndexErrors(value); }
   } restoreIndex{savedIgnoreIndex};
-  const int sidecar = SidecarCodePage(path);
-  const int savedAnsi = SystemAnsiCodePage();
-  if (sidecar == 65001) SetSystemAnsiCodePage(65001);
-  if (sidecar != 0 && sidecar != 65001) TryDBFCodePageFromCodePage(sidecar, options.CodePage);
-  struct RestoreAnsi {
-    int cp;
-    ~RestoreAnsi() { SetSystemAnsiCodePage(cp); }
-  } restore{savedAnsi};
+  // A ".cpg" sidecar beside a table names its code page; the engine reads it.
 
   const KnownDifference* known = FindKnown(file, "*");
   std::unique_ptr<TDBFDBase> table;
@@ -187,10 +179,6 @@ void CompareTable(const std::string& rel, const Json& exp, TableResult& result) 
         }
         std::string e = Expected(er.A[static_cast<std::size_t>(i)], text);
         if (e == "?") continue;  // the reference could not parse the bytes
-        // Memo text reaches us in the system ANSI code page; the reference
-        // kept the table's. Compare through the same conversion.
-        if (descs[static_cast<std::size_t>(i)].DataType == dtMemo && e.rfind("s:", 0) == 0 && table->Encoding())
-          e = "s:" + TDBFEncoding::Get(SystemAnsiCodePage()).Decode(Utf8ToCodePage(e.substr(2), SystemAnsiCodePage()));
         e = AsDocumented(*table, i, e);
         ++result.Compared;
         if (!Same(o, e) && !DocumentedRule(*table, i, o, e))

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "DBFTestUtil.h"
+#include "platform/CodePage.h"
 
 using namespace qvtest;
 
@@ -85,7 +86,7 @@ TEST_F(DumpTool, PrintsHeaderAndLiveRecords) {
             "\"_NullFlags\", \"type\": \"0\", \"length\": 1, \"decimals\": 0, \"flags\": 5}]}\n"
             "[\"abc\", 12.5, \"2020-01-01\", \"2020-01-01T12:00:00\", true, 12.3456, \"line1\\r\\nend\", "
             "{\"base64\": \"AQL/\"}, \"xy\", {\"base64\": \"AA==\"}]\n"
-            "[\"\\\"q\\\"\", null, \"1899-12-30\", \"1899-12-30T00:00:00\", false, -0.0005, null, null, \"\", "
+            "[\"\\\"q\\\"\", null, null, null, false, -0.0005, null, null, \"\", "
             "{\"base64\": \"AQ==\"}]\n");
 }
 
@@ -112,6 +113,41 @@ TEST_F(DumpTool, CodePageOption) {
   EXPECT_NE(r.Out.find("\"codepage\": 866,"), std::string::npos) << r.Out;
   r = RunTool("--codepage 12345 " + Folder.File("t.dbf"));
   EXPECT_NE(r.Exit, 0);
+  // UTF-8 text in a table whose header names no code page; the field is one
+  // byte short of the emoji, which is left out whole.
+  DbfBuilder b;
+  b.Fields = {{"NAME", 'C', 16}};
+  b.Records = {b.Record({"Привет 🙂"})};
+  WriteAll(Folder.File("u.dbf"), b.Build());
+  r = RunTool("--codepage 65001 " + Folder.File("u.dbf"));
+  EXPECT_EQ(r.Exit, 0) << r.Out;
+  EXPECT_NE(r.Out.find("\"codepage\": 65001,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\n[\"Привет\"]\n"), std::string::npos) << r.Out;
+}
+
+// Memo text is decoded with the table's code page, as the SQL path does.
+TEST_F(DumpTool, MemoTextFollowsTheTableCodePage) {
+  const struct {
+    std::uint8_t LangDrv;
+    int CodePage;
+  } cases[] = {{0x65, 866}, {0xC9, 1251}, {0x26, 866}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    DbfBuilder b;
+    b.Version = 0x83;
+    b.LangDrv = c.LangDrv;
+    b.Fields = {{"NAME", 'C', 6}, {"NOTE", 'M', 10}};
+    b.Records = {b.Record({qv::Utf8ToCodePage("Дом", c.CodePage), "         1"})};
+    WriteAll(Folder.File("m.dbf"), b.Build());
+    std::string dbt(512, '\0');
+    dbt[0] = 2;  // next free block
+    dbt += qv::Utf8ToCodePage("Привет, мир", c.CodePage) + "\x1A\x1A";
+    dbt.resize(1024, '\0');
+    WriteAll(Folder.File("m.dbt"), dbt);
+    const RunResult r = RunTool(Folder.File("m.dbf"));
+    EXPECT_EQ(r.Exit, 0) << r.Out;
+    EXPECT_NE(r.Out.find("\n[\"Дом\", \"Привет, мир\"]\n"), std::string::npos) << r.Out;
+  }
 }
 
 TEST_F(DumpTool, UnreadableFileExitsWithOne) {

@@ -79,8 +79,6 @@ const ValueCase kValueCases[] = {
     {"N blank is null", 0x03, {"F", 'N', 5, 0}, "     ", true, "null"},
     {"N NUL padded", 0x03, {"F", 'N', 10, 0}, std::string("1234.\0\0\0\0\0", 10), true, "float:1234"},
     {"N exponent", 0x03, {"F", 'N', 10, 0}, "  1.5E+3", true, "float:1500"},
-    {"N overflow marks", 0x03, {"F", 'N', 5, 0}, "*****", true, "float:0"},
-    {"N overflow marks strict", 0x03, {"F", 'N', 5, 0}, "*****", false, kDataError},
     {"N inner blanks", 0x03, {"F", 'N', 8, 1}, "0  600.0", true, "float:0"},
     {"N blank in VFP not nullable is 0", 0x30, {"F", 'N', 5, 0}, "     ", true, "int:0"},
     {"D", 0x03, {"F", 'D', 8}, "20200101", true, "date:2020-01-01"},
@@ -89,12 +87,12 @@ const ValueCase kValueCases[] = {
     {"D 30 February", 0x03, {"F", 'D', 8}, "20200230", true, "date:1899-12-30"},
     {"D 30 February strict", 0x03, {"F", 'D', 8}, "20200230", false, kDataError},
     {"D year 0", 0x03, {"F", 'D', 8}, "00000101", true, "date:1899-12-30"},
+    {"L X", 0x03, {"F", 'L', 1}, "X", true, "unassigned"},
+    {"L X strict", 0x03, {"F", 'L', 1}, "X", false, kDataError},
     {"D letters", 0x03, {"F", 'D', 8}, "NotAYear", true, "date:1899-12-30"},
     {"L T", 0x03, {"F", 'L', 1}, "T", true, "true"},
     {"L F", 0x03, {"F", 'L', 1}, "F", true, "false"},
     {"L blank is null", 0x03, {"F", 'L', 1}, " ", true, "null"},
-    {"L lower case t", 0x03, {"F", 'L', 1}, "t", true, "unassigned"},
-    {"L Y strict", 0x03, {"F", 'L', 1}, "Y", false, kDataError},
     {"L blank in VFP is false", 0x30, {"F", 'L', 1}, " ", true, "false"},
     {"dBase 7 I 80000001", 0x04, {"F", 'I', 4}, BE(0x80000001u, 4), true, "int:1"},
     {"dBase 7 I 7FFFFFFF", 0x04, {"F", 'I', 4}, BE(0x7FFFFFFFu, 4), true, "int:-1"},
@@ -115,23 +113,51 @@ const ValueCase kValueCases[] = {
      "dt:2020-01-01T12:00:00"},
     {"VFP T ties to even up", 0x30, {"F", 'T', 8}, LE(2458850, 4) + LE(43201500, 4), true,
      "dt:2020-01-01T12:00:02"},
-    {"VFP T day 0", 0x30, {"F", 'T', 8}, LE(0, 8), true, "dt:1899-12-30T00:00:00"},
-    {"VFP T day out of range", 0x30, {"F", 'T', 8}, "        ", true, "dt:1899-12-30T00:00:00"},
+    {"VFP T day 0 with a time", 0x30, {"F", 'T', 8}, LE(0, 4) + LE(43200000, 4), true, "dt:1899-12-30T12:00:00"},
+    {"VFP T day out of range", 0x30, {"F", 'T', 8}, LE(0x7FFFFFFF, 4) + LE(0, 4), true, "dt:1899-12-30T00:00:00"},
     {"VFP V without length bit", 0x30, {"F", 'V', 6}, "abc   ", true, "'abc'"},
     {"VFP memo pointer 0 is null", 0x30, {"F", 'M', 4}, LE(0, 4), true, "null"},
+};
+
+// What other writers leave in fields: overflow and missing-number asterisks,
+// "no date" zeros, the "unknown" logical and lower-case or Y/N logicals, and
+// FoxPro 2 tables whose F or G fields must not make them Visual FoxPro.
+const ValueCase kOtherWritersCases[] = {
+    {"N asterisks are NULL", 0x03, {"F", 'N', 10, 0}, "**********", true, "NULL"},
+    {"N asterisks are not a data error", 0x03, {"F", 'N', 5, 0}, "*****", false, "NULL"},
+    {"N asterisks right aligned", 0x03, {"F", 'N', 8, 2}, "   *****", false, "NULL"},
+    {"N asterisks in VFP", 0x30, {"F", 'N', 6, 0}, "******", false, "NULL"},
+    {"F asterisks in dBase V", 0x0B, {"F", 'F', 8, 2}, "********", false, "NULL"},
+    {"D eight zeros", 0x03, {"F", 'D', 8}, "00000000", true, "NULL"},
+    {"D eight zeros strict", 0x03, {"F", 'D', 8}, "00000000", false, "NULL"},
+    {"D blank in VFP not nullable", 0x30, {"F", 'D', 8}, "        ", false, "NULL"},
+    {"D eight zeros in VFP", 0x30, {"F", 'D', 8}, "00000000", false, "NULL"},
+    {"VFP T zero bytes", 0x30, {"F", 'T', 8}, LE(0, 8), false, "NULL"},
+    {"VFP T blanks", 0x30, {"F", 'T', 8}, "        ", false, "NULL"},
+    {"L question mark", 0x03, {"F", 'L', 1}, "?", false, "NULL"},
+    {"L question mark in VFP", 0x30, {"F", 'L', 1}, "?", false, "NULL"},
+    {"L lower t", 0x03, {"F", 'L', 1}, "t", false, "true"},
+    {"L lower f", 0x03, {"F", 'L', 1}, "f", false, "false"},
+    {"L lower y", 0x03, {"F", 'L', 1}, "y", false, "true"},
+    {"L lower n", 0x03, {"F", 'L', 1}, "n", false, "false"},
+    {"L upper Y", 0x03, {"F", 'L', 1}, "Y", false, "true"},
+    {"L upper N", 0x03, {"F", 'L', 1}, "N", false, "false"},
+    {"FoxPro 2 0x75 F blank stays NULL", 0x75, {"F", 'F', 8, 2}, "        ", true, "null"},
 };
 
 class FieldValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(FieldValue, Decodes) { EXPECT_EQ(ReadOne(GetParam()), GetParam().Expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FieldValue, ::testing::ValuesIn(kValueCases),
-                         [](const ::testing::TestParamInfo<ValueCase>& info) {
-                           std::string n = info.param.Name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<ValueCase>& info) {
+  std::string n = info.param.Name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldValue, ::testing::ValuesIn(kValueCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherWriters, FieldValue, ::testing::ValuesIn(kOtherWritersCases), CaseName);
 
 // --- Dialect detection -------------------------------------------------------
 
@@ -147,7 +173,8 @@ const DetectCase kDetectCases[] = {
     {0x02, "CN", dfdBaseIII},    {0x02, "", dfAuto},            {0x30, "C", dfVisualFoxPro},
     {0x32, "CV", dfVisualFoxPro}, {0xF5, "CM", dfFoxPro2},      {0x75, "C", dfFoxPro2},
     {0xE5, "CM", dfHiPerSix},    {0x04, "CI", dfdBaseVII},      {0x8C, "C@", dfdBaseVII},
-    {0x03, "CX", dfVisualFoxPro},
+    {0x03, "CX", dfVisualFoxPro}, {0xF5, "CNF", dfFoxPro2},    {0xF5, "CMG", dfFoxPro2},
+    {0x75, "CFG", dfFoxPro2},
 };
 
 TEST(DBFDetect, VersionByteThenFieldTypes) {

@@ -132,6 +132,34 @@ TEST(DBFCreate, ExistingTableIsNotReplaced) {
   EXPECT_EQ(f.Rows("SELECT a FROM t"), (Rows{{"x"}}));
 }
 
+// A table made on a UTF-8 connection says so in a ".cpg" file, which other
+// readers and ours (without the option) follow; a text too long for its field
+// loses whole characters only.
+TEST(DBFCreate, Utf8TableWritesItsSidecarAndCutsWholeCharacters) {
+  for (const char* codePage : {"65001", "UTF-8"}) {
+    SCOPED_TRACE(codePage);
+    Folder f("dfdBaseIII", codePage);
+    f.Exec("CREATE TABLE u (name char(5), note char(22))");
+    f.Exec("INSERT INTO u VALUES ('Привет', 'κόσμε 世界 🙂')");
+    EXPECT_EQ(f.Bytes("u.cpg"), "UTF-8");
+    EXPECT_EQ(f.Rows("SELECT name, note FROM u"), (Rows{{"Пр", "κόσμε 世界 🙂"}}));
+    Folder plain("dfAuto");
+    std::filesystem::copy(f.dir.Path, plain.dir.Path, std::filesystem::copy_options::overwrite_existing |
+                                                          std::filesystem::copy_options::recursive);
+    qv::TDAConnectParams params;
+    params.Database = plain.dir.Path;
+    params.Options["DBFFormat"] = "dfAuto";
+    plain.provider.Connect(params);
+    EXPECT_EQ(plain.Rows("SELECT name, note FROM u"), (Rows{{"Пр", "κόσμε 世界 🙂"}}));
+    if (PythonHas("dbfread")) {
+      EXPECT_EQ(DbfRead(f.dir.Path, "u.DBF", true, "utf-8"), "Пр|κόσμε 世界 🙂\n");
+    }
+    // Dropping the table takes its sidecar along.
+    f.Exec("DROP TABLE u");
+    EXPECT_FALSE(std::filesystem::exists(f.dir.File("u.cpg")));
+  }
+}
+
 TEST(DBFWriteFields, NumbersAndTextsAsTheyStandInTheRecord) {
   Folder f("dfdBaseIII");
   f.Exec("CREATE TABLE t (n numeric(10,2), c char(10))");

@@ -77,11 +77,14 @@ inline bool PythonHas(const std::string& module) {
 // Without `withMemo` the table is read alone (its memo fields come out empty):
 // dbfread takes fixed 512-byte blocks for dBase IV memos and binary pointers for
 // every 4-byte memo field, so it cannot read those memo layouts.
-inline std::string DbfRead(const std::string& folder, const std::string& file, bool withMemo = true) {
+// `encoding` names the text encoding when the header's language driver does not.
+inline std::string DbfRead(const std::string& folder, const std::string& file, bool withMemo = true,
+                           const std::string& encoding = "") {
   const std::string script = folder + "/read.py";
   qvtest::WriteAll(script,
                     "import sys, dbfread\n"
-                    "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', ignore_missing_memofile=True)\n"
+                    "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', ignore_missing_memofile=True" +
+                        (encoding.empty() ? std::string() : ", encoding='" + encoding + "'") + ")\n"
                     "for r in t:\n"
                     "    print('|'.join('' if v is None else str(v) for k, v in r.items() if k != '_NullFlags'))\n");
   std::string path = folder + "/" + file;

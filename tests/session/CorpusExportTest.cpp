@@ -55,15 +55,15 @@ const ExportRefusal* FindRefusal(const std::string& file) {
 }
 
 // The value as the SQL layer hands it on: an unassigned value (a data error
-// such as a logical byte "Y", "?" or lower case) is NULL except in memo and
-// blob columns, where it is an empty text or blob.
+// such as a logical byte "X") is NULL except in memo and blob columns, where
+// it is an empty text or blob.
 // Memo text is decoded with the table's code page.
 std::string ExportOurs(qv::TDBFDBase& table, int i, const qv::TDBFFieldDesc& desc) {
   if (!table.GetFieldNull(i)) {
     qv::TDBFValue v;
     table.GetFieldValue(i, v);
     if (v.Kind == qv::vkUnassigned && desc.DataType != qv::dtMemo && desc.DataType != qv::dtBlob) return "null";
-    if (v.Kind == qv::vkBlob && desc.DataType == qv::dtMemo) return "s:" + table.TextEncoding(true).Decode(v.Text);
+    if (v.Kind == qv::vkBlob && desc.DataType == qv::dtMemo) return "s:" + table.MemoText(v.Text);
   }
   return Ours(table, i, desc);
 }
@@ -160,7 +160,6 @@ struct CorpusExport::TableCopy {
   qvtest::TempDir Dir;
   fs::path Db;
   bool Listed = false;  // the folder lists ".dbf" files only
-  int Sidecar = 0;      // the code page of a ".cpg" file, 0 without one
   qv::TDBFFormat Format = qv::dfAuto;
   std::unique_ptr<qv::TDBFDBase> Dbf;
   std::string OpenError;
@@ -198,14 +197,12 @@ void CorpusExport::CopyAndRead(const Json& exp, TableCopy& t) {
   t.Listed = qv::SameText(base.substr(base.size() - 4), ".dbf");
   const std::string copy = (t.Db / base).string();
 
-  // Reading options as the logon sets them, the sidecar's code page and the
+  // Reading options as the logon sets them and the
   // format the DBF comparison reads a misdetected table with.
   qv::TDBFOptions options;
   options.IgnoreDataErrors = true;
   options.IgnoreMetadataErrors = true;
-  t.Sidecar = SidecarCodePage(copy);
-  qv::SetSystemAnsiCodePage(t.Sidecar == 65001 ? 65001 : savedAnsi);
-  if (t.Sidecar != 0 && t.Sidecar != 65001) qv::TryDBFCodePageFromCodePage(t.Sidecar, options.CodePage);
+  // A ".cpg" sidecar copied beside the table names its code page; the engine reads it.
   const KnownDifference* whole = FindKnown(t.File, "*");
   t.Format = whole ? whole->RetryFormat : qv::dfAuto;
 
@@ -242,7 +239,6 @@ void CorpusExport::ExportTable(const Json& exp, bool withOracle, Totals& totals)
 
   // The session's logon.
   qv::TDBObjectFactory dbFactory("Dbf");
-  if (t.Sidecar != 0 && t.Sidecar != 65001) dbFactory.Connection().SetOption("CodePage", std::to_string(t.Sidecar));
   std::vector<std::string> logon = {"dbf_database=" + t.Db.string()};
   if (t.Format != qv::dfAuto) logon.push_back("dbf_format=" + qv::DBFFormatName(t.Format));
   if (!dbFactory.DBLogon().LogonFromStrings(logon)) {

@@ -270,6 +270,39 @@ std::string ReadError(const TByteBuffer& bytes, const test::TTempDir& dir, bool 
   return "";
 }
 
+// Records no reader knows: an id with the top bit set (0xFFFF, length 0, as a
+// spreadsheet program leaves between conditional formats; 0x8031) is skipped
+// and reading goes on; an unknown ordinary id is kept and written back.
+TEST(XlsRead, UnknownAndInvalidRecordIdsDoNotStopReading) {
+  const std::pair<std::uint16_t, TByteBuffer> cases[] = {{0xFFFF, {}}, {0x8031, {1, 2}}};
+  for (const auto& [id, data] : cases) {
+    SCOPED_TRACE(id);
+    test::TTempDir dir;
+    TSheetSpec a{"A", 0, {{brLABELSST, Cell(0, 0, 15, {0, 0, 0, 0})},
+                          {0x01B0, {0, 0, 0, 0}},
+                          {id, data},
+                          {0x0899, {7, 7}},
+                          {brNUMBER, Cell(1, 0, 15, Double(2.5))}}};
+    const std::string file = SaveCompound(dir, "odd.xls", Stream({a}, {u"text"}, {{id, data}}));
+    TXLSBook book;
+    book.SetFilename(file);
+    ASSERT_NO_THROW(book.Read());
+    EXPECT_EQ(book.Items(0)->GetAsString(0, 0), "text");
+    EXPECT_EQ(book.Items(0)->GetAsFloat(0, 1), 2.5);
+    const std::string saved = dir.File("saved.xls");
+    book.SetFilename(saved);
+    book.Write();
+    std::vector<std::uint16_t> ids;
+    for (const auto& r : test::XlsRecords(saved)) ids.push_back(r.Id);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x0899), 1);
+    if (!test::HaveXlrd()) continue;
+    const auto x = test::XlrdDump(saved, dir.Path.string());
+    ASSERT_EQ(x.Status, 0) << x.Output;
+    EXPECT_NE(x.Output.find("A\t1,0\t2\t2.5"), std::string::npos) << x.Output;
+  }
+}
+
 TEST(XlsRead, MalformedInputGivesClearErrors) {
   test::TTempDir dir;
   TByteBuffer good = Stream({TSheetSpec{"A", 0, {{brLABELSST, Cell(0, 0, 15, {0, 0, 0, 0})}}}}, {u"x"});
@@ -304,8 +337,6 @@ TEST(XlsRead, MalformedInputGivesClearErrors) {
       {"biff5_workbook", biff5, true, "Excel 5.0/95 workbooks are not supported"},
       {"workspace", workspace, true, "BIFF4 Workbook unhandled"},
       {"globals_bof_too_long", bigBof, true, "Invalid BOF size"},
-      {"high_bit_record", with(21, 0x80), true, "Bad record in file"},
-      {"high_bit_record_where", with(21, 0x80), true, "Error on reading record # 1, 8031 Offs: 00000014\r"},
       {"string_index", badIndex, true, "String index 5 is beyond the shared string table (1 strings)"},
       {"xor_obfuscation", xorPass, true, "E1002: Unknown type of encryption"},
       {"truncated_stream", TByteBuffer(good.begin(), good.end() - 7), true, "Error on reading record"},

@@ -108,12 +108,46 @@ TEST(XlsxReader, UnsupportedFormulaCellsFailClearly) {
   const std::pair<const char*, const char*> cases[] = {
       {"<row r=\"1\"><c r=\"A1\" t=\"d\"><f>NOW()</f><v>2020</v></c></row>", "Date cells not supported"},
       {"<row r=\"1\"><c r=\"A1\" t=\"e\"><f>1/0</f><v>#WHAT</v></c></row>", "Invalid error value"},
-      {"<row r=\"1\"><c r=\"A1\" t=\"s\"><f>A2</f><v>0</v></c></row>", "Unsupported type of formula cell: 4"},
+      {"<row r=\"1\"><c r=\"A1\" t=\"s\"><f>A2</f><v>9</v></c></row>", "Invalid shared string index \"9\" in A1"},
   };
   for (const auto& c : cases) {
     test::TTempDir dir;
     EXPECT_EQ(ReadBytes(Zip(MinimalParts(c.first)), dir), c.second) << c.first;
   }
+}
+
+// Formula cells whose cached result is an error (=1/0 saved as #DIV/0!) or a
+// shared string load, keep formula and result, and save back to XLSX and XLS
+// where openpyxl and xlrd read them.
+TEST(XlsxReader, FormulaCellsWithErrorOrSharedStringResultsRoundTrip) {
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"B1\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
+      "<c r=\"C1\" t=\"s\"><f>D1</f><v>0</v></c><c r=\"D1\" t=\"s\"><v>0</v></c></row>";
+  const std::string sst = "<sst xmlns=\"" + kMain + "\"><si><t>zero</t></si></sst>";
+  test::TTempDir dir;
+  TXLSBook book;
+  ASSERT_EQ(ReadBytes(Zip(MinimalParts(rows, sst)), dir, book), "");
+  EXPECT_EQ(DumpBookJson(book).substr(DumpBookJson(book).find("\n[")),
+            "\n[0,[0,\"f\",\"#DIV/0!\",\"1/0\"],[1,\"f\",\"#N/A\",\"NA()\"],[2,\"f\",\"zero\",\"D1\"],[3,\"s\",\"zero\"]]\n");
+  book.SetFilename(dir.File("out.xlsx"));
+  book.Write();
+  book.SetFilename(dir.File("out.xls"));
+  book.Write();
+  if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl not installed";
+  const std::string script = dir.File("check.py");
+  test::WriteWhole(script,
+                   "import sys, openpyxl, xlrd\n"
+                   "f = openpyxl.load_workbook(sys.argv[1]).active\n"
+                   "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                   "print([f[c].value for c in ('A1', 'B1', 'C1')], [v[c].value for c in ('A1', 'B1', 'C1')])\n"
+                   "s = xlrd.open_workbook(sys.argv[2]).sheet_by_index(0)\n"
+                   "print([(s.cell(0, c).ctype, s.cell(0, c).value) for c in range(3)])\n");
+  const test::TCommandResult r = test::RunCommand(std::string(test::kPython) + " '" + script + "' '" +
+                                                  dir.File("out.xlsx") + "' '" + dir.File("out.xls") + "'");
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(r.Output,
+            "['=1/0', '=NA()', '=D1'] ['#DIV/0!', '#N/A', 'zero']\n"
+            "[(5, 7), (5, 42), (1, 'zero')]\n");
 }
 
 TEST(XlsxReader, DamagedInputEndsInAClearError) {

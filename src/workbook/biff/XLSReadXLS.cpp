@@ -146,7 +146,13 @@ void TXLSReadBIFF::ReadGlobals(TBiffRecordReader& r) {
     const std::uint32_t pos = r.Position();
     try {
       if (!r.Next(rec)) break;
-      if (rec.Id & 0x8000) throw Exception("Bad record in file");
+      // An id with the top bit set is no record (a spreadsheet program leaves
+      // 0xFFFF, length 0, between conditional formats): skipped, as other
+      // readers skip it, and not written back.
+      if (rec.Id & 0x8000) {
+        ++RecordNo_;
+        continue;
+      }
       if (rec.Id == brEOF) {
         biff.Globals.push_back(Raw(rec));
         ++RecordNo_;

@@ -237,6 +237,15 @@ class TSheetHandler : public TXmlHandler {
           code = xcFormulaError;
           if (HasV_ && !CellErrorFromText(V_, f.ErrorResult)) throw Exception("Invalid error value");
           break;
+        // Some writers give a formula's text result as a shared string.
+        case ckS: {
+          const long long idx = IntOf(V_, -1);
+          if (HasV_ && (idx < 0 || idx >= static_cast<long long>(Sst_.Count())))
+            throw Exception("Invalid shared string index \"" + V_ + "\" in " + CellRef(col, row));
+          if (HasV_) f.StringResult = Sst_.Text(static_cast<std::uint32_t>(idx));
+          code = xcFormulaString;
+          break;
+        }
         case ckD: throw Exception("Date cells not supported");
         default: throw Exception("Unsupported type of formula cell: " + std::to_string(static_cast<int>(Kind_)));
       }

@@ -1,0 +1,41 @@
+#pragma once
+// Handling the modal dialogs a flow opens: the handler runs from the event loop
+// once the active modal widget has the expected objectName.
+#include <QApplication>
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace qvtest {
+
+inline void OnModal(const QString& objectName, std::function<void(QWidget*)> handler, int timeoutMs = 15000) {
+  auto* timer = new QTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, objectName, handler, timeoutMs] {
+    QWidget* w = QApplication::activeModalWidget();
+    if ((w && w->objectName() == objectName) || clock->elapsed() > timeoutMs) {
+      timer->stop();
+      timer->deleteLater();
+      if (w && w->objectName() == objectName) handler(w);
+    }
+  });
+  timer->start();
+}
+
+// Answers the next message box of that name with a button, keeping its text.
+inline void AnswerBox(const QString& objectName, QMessageBox::StandardButton button, QString* text = nullptr) {
+  OnModal(objectName, [button, text](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return;
+    if (text) *text = box->text();
+    box->button(button)->click();
+  });
+}
+
+}  // namespace qvtest

@@ -1,0 +1,152 @@
+// Screenshots of every window, for the user guide and for looking at them:
+// logs on to a DBF folder through the real dialog, opens the start dialog, two
+// data tabs, the rename dialog, the small dialogs and the exception report, and
+// saves each as a PNG. Run by tools/window_shots.sh under Xvfb (the screen is
+// grabbed as a person would see it); under the offscreen platform the widgets
+// are grabbed instead.
+//   quorvane-shots OUTDIR DBFFOLDER
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <functional>
+
+#include "app/App.h"
+#include "base/AppSettings.h"
+#include "base/GlobalStore.h"
+#include "base/Log.h"
+#include "dbaccess/DBDictionary.h"
+#include "dbaccess/DBObjectFactory.h"
+#include "ui/DBInfoDlg.h"
+#include "ui/ExceptionReportDlg.h"
+#include "ui/MDIPager.h"
+#include "ui/MainForm.h"
+#include "ui/ViewDataChild.h"
+#include "ui/Window.h"
+
+namespace {
+
+QString gOut;
+
+void Settle(int ms = 300) {
+  QTimer t;
+  t.setSingleShot(true);
+  t.start(ms);
+  while (t.isActive()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // No event loop runs here: closed windows are deleted by hand.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The window's area of the screen (what a person sees there), or the widget.
+void Shot(QWidget* w, const char* name) {
+  Settle();
+  QPixmap pixmap;
+  if (QGuiApplication::platformName() == "xcb") {
+    const QRect r = w->frameGeometry();
+    pixmap = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(gOut + "/screen-" + name + ".png");
+  } else {
+    pixmap = w->grab();
+  }
+  pixmap.save(gOut + "/" + name + ".png");
+  std::printf("%s.png %dx%d\n", name, pixmap.width(), pixmap.height());
+}
+
+// Runs fn on the next modal window with that objectName.
+void WhenModal(const QString& name, std::function<void(QWidget*)> fn) {
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w->objectName() != name) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(w);
+  });
+  timer->start();
+}
+
+void Click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: quorvane-shots OUTDIR DBFFOLDER\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  gOut = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(gOut);
+  const QString folder = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+  qv::RegisterClasses();
+  qv::RegisterWindowClasses();
+  qv::TAppSettings::Load();
+  qv::TDBObjectFactory factory("Dbf");
+  qv::GSourceDBFactory = &factory;
+
+  auto form = std::make_unique<qv::TMainForm>(&factory);
+  // First show: the logon dialog, typed into as a person would.
+  WhenModal("DBFLogonForm", [&](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>("edtDbfPath")->setText(folder);
+    Shot(dialog, "logon");
+    WhenModal("StartTaskDlg", [](QWidget* start) {
+      Shot(start, "start");
+      Click(start, "btnClose");
+    });
+    Click(dialog, "btnConnect");
+  });
+  form->show();
+  while (!form->LoggedOn() || QApplication::activeModalWidget()) Settle(100);
+  Shot(form.get(), "main-logged-on");
+
+  const auto tables = factory.Dictionary().GetTables("");
+  for (std::size_t i = 0; i < tables.size() && i < 2; ++i)
+    form->ViewData(factory.Dictionary().SelectSQL("", tables[i]));
+  Shot(form.get(), "main-two-tabs");
+
+  WhenModal("TabRenameDlg", [](QWidget* dialog) {
+    Shot(dialog, "rename");
+    Click(dialog, "btnCancel");
+  });
+  form->Pager().RenamePage(0);
+  WhenModal("DBInfoDlg", [](QWidget* dialog) {
+    Shot(dialog, "dbinfo");
+    Click(dialog, "btnClose");
+  });
+  form->findChild<QAction*>("actDatabaseInformation")->trigger();
+  WhenModal("LogViewerForm", [](QWidget* dialog) {
+    Shot(dialog, "log");
+    dialog->close();
+  });
+  form->findChild<QAction*>("actShowLog")->trigger();
+  WhenModal("ViewDataForm", [](QWidget* dialog) {
+    Shot(dialog, "view-data");
+    Click(dialog, "btnClose");
+  });
+  {
+    qv::TViewDataForm viewer(form.get());
+    viewer.Bind(&factory);
+    viewer.ShowWithSQL(factory.Dictionary().SelectSQL("", tables.back()));
+  }
+  WhenModal("ExceptionReportDlg", [](QWidget* dialog) {
+    Shot(dialog, "exception-report");
+    Click(dialog, "btnClose");
+  });
+  qv::TLog::Global().Error("Cannot delete file, error \"Is a directory\"");
+  qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+
+  form->actLogoffExecute();
+  Settle();
+  Shot(form.get(), "main-logged-off");
+  form.reset();
+  qv::GSourceDBFactory = nullptr;
+  return 0;
+}
