@@ -214,7 +214,7 @@ TEST(XlsRead, DefaultPasswordWorkbookWrittenBackEncrypted) {
   const auto recs = test::XlsRecords(file);
   ASSERT_GE(recs.size(), 2u);
   EXPECT_EQ(recs[1].Id, brFILEPASS);
-  EXPECT_EQ(test::ReadWhole(file).find("hidden text"), std::string::npos);
+  EXPECT_EQ(qvtest::ReadAll(file).find("hidden text"), std::string::npos);
 
   TXLSBook back;
   back.SetFilename(file);
@@ -258,7 +258,7 @@ std::string ReadError(const TByteBuffer& bytes, const test::TTempDir& dir, bool 
   if (compound) {
     file = SaveCompound(dir, "bad.xls", bytes);
   } else {
-    test::WriteWhole(file, std::string(bytes.begin(), bytes.end()));
+    qvtest::WriteAll(file, std::string(bytes.begin(), bytes.end()));
   }
   try {
     TXLSBook book;

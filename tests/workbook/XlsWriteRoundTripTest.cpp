@@ -78,7 +78,7 @@ class XlsWriteRoundTrip : public ::testing::Test {
     }
     Dir = new test::TTempDir;
     D = Dir->Path.string();
-    test::WriteWhole(D + "/make.py", kMakeXlsx);
+    qvtest::WriteAll(D + "/make.py", kMakeXlsx);
     auto r = test::RunCommand(std::string(test::kPython) + " " + D + "/make.py " + D + "/src.xlsx");
     if (r.Status != 0) {
       Failure = "making the XLSX: " + r.Output;

@@ -167,7 +167,7 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
     ASSERT_NO_THROW(book.Read());
     const std::string before = DumpBookJson(book);
     const std::string dump = tmp.File("a" + std::to_string(index) + ".jsonl");
-    test::WriteWhole(dump, before);
+    qvtest::WriteAll(dump, before);
     const std::string out = tmp.File("o" + std::to_string(index) + test::fs::path(file).extension().string());
     book.SetFilename(out);
     ASSERT_NO_THROW(book.Write());
@@ -208,8 +208,8 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
     pairs += rel + "\t" + dump + "\t" + out + "\n";
   }
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing: values not compared with expected/";
-  test::WriteWhole(tmp.File("pairs.tsv"), pairs);
-  test::WriteWhole(tmp.File("compare.py"), kCompareScript);
+  qvtest::WriteAll(tmp.File("pairs.tsv"), pairs);
+  qvtest::WriteAll(tmp.File("compare.py"), kCompareScript);
   const test::TCommandResult r = test::RunCommand(std::string(test::kPython) + " " + tmp.File("compare.py") + " " +
                                                   tmp.File("pairs.tsv") + " '" + root + "'");
   EXPECT_EQ(r.Status, 0);
