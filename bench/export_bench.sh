@@ -9,6 +9,11 @@
 # Then narrow->xls at a quarter, half and all of NARROW_ROWS, for the peak
 # against the number of spill-over sheets (SPILL=0 skips it).
 #
+# Then narrow->xlsx and wide->xlsx at XLSX_ROWS rows (default 250,000,
+# 1,000,000 and 4,000,000; sheets spill over at 1,048,576), for the peak against
+# the row count, next to BASE_BIN (an earlier build) in the same run when given.
+# XLSX_SCALE=0 skips it; MAIN=0 skips the first table and the spill-over one.
+#
 # Environment: QUORVANE_BIN (default build-f/quorvane, a Release build),
 # BENCH_DIR (work folder, default a new /tmp/qv-bench.* folder; inputs and
 # outputs go there, never into the repository), REFS=0 skips the Python
@@ -41,11 +46,14 @@ gen() {  # kind rows
     echo "$2" > "$stamp"
   fi
 }
+size_of() { stat -c %s "$@" | awk '{s+=$1} END {print s}'; }
+MAIN=${MAIN:-1}
+if [ "$MAIN" = 1 ]; then
 gen narrow "$NARROW_ROWS"
 gen wide "$WIDE_ROWS"
-size_of() { stat -c %s "$@" | awk '{s+=$1} END {print s}'; }
 NARROW_BYTES=$(size_of "$WORK/data/NARROW.DBF")
 WIDE_BYTES=$(size_of "$WORK/data/WIDE.DBF" "$WORK/data/WIDE.FPT")
+fi
 
 # Runs a command under GNU time; sets T_WALL T_CPU T_KB.
 measure() {
@@ -94,6 +102,7 @@ row() {  # case tool wall cpu kb [ours wall, ours cpu]
   printf '| %-13s | %-26s | %8s | %8s | %9.1f | %-15s |\n' "$1" "$2" "$3" "$4" "$(awk -v k="$5" 'BEGIN {print k / 1024}')" "$ratio"
 }
 
+if [ "$MAIN" = 1 ]; then
 echo "# inputs: narrow $NARROW_ROWS rows, $NARROW_BYTES bytes; wide $WIDE_ROWS rows, $WIDE_BYTES bytes (DBF+FPT)"
 echo
 echo "| case          | tool                       | wall s   | CPU s    | peak MiB  | ours/ref wall / CPU |"
@@ -122,9 +131,11 @@ open(sys.argv[2], "wb").write(z.read("xl/worksheets/sheet1.xml"))' "$WORK/out/$t
   awk -v k="$O_KB" -v b="$bytes" 'BEGIN {printf "|               | peak / input size          |          |          | %9.2fx |                 |\n", k * 1024 / b}'
 done
 
+fi
+
 # XLS spill-over: once a 65,536-row sheet is complete it leaves memory, so the
 # peak should stay flat as the row count (and the sheet count) grows. SPILL=0 skips.
-if [ "${SPILL:-1}" = 1 ]; then
+if [ "$MAIN" = 1 ] && [ "${SPILL:-1}" = 1 ]; then
   echo
   echo "| narrow->xls rows | sheets | wall s | CPU s | peak MiB | input MiB |"
   echo "|------------------|--------|--------|-------|----------|-----------|"
@@ -140,5 +151,37 @@ if [ "${SPILL:-1}" = 1 ]; then
     printf '| %16s | %6s | %6s | %5s | %8.1f | %9.1f |\n' "$rows" $(( (rows + 65534) / 65535 )) "$T_WALL" "$T_CPU" \
       "$(awk -v k="$T_KB" 'BEGIN {print k / 1024}')" "$(awk -v b="$(size_of "$dir/NARROW.DBF")" 'BEGIN {print b / 1048576}')"
     rm -f "$dest"
+  done
+fi
+
+# XLSX rows go out as they come: the peak should stay flat as the row count
+# grows, apart from the distinct strings. One input folder per size, removed
+# after use (4,000,000 wide rows take about 3 GB).
+if [ "${XLSX_SCALE:-1}" = 1 ]; then
+  echo
+  echo "| case         | rows      | sheets | program | wall s  | CPU s   | peak MiB | input MiB |"
+  echo "|--------------|-----------|--------|---------|---------|---------|----------|-----------|"
+  for kind in narrow wide; do
+    table=$([ "$kind" = narrow ] && echo NARROW || echo WIDE)
+    for rows in ${XLSX_ROWS:-250000 1000000 4000000}; do
+      dir="$WORK/scale-$kind-$rows"
+      mkdir -p "$dir"
+      "$PY" "$ROOT/bench/gen_dbf.py" "$kind" "$dir" "$rows" > /dev/null
+      input=$(size_of "$dir"/"$table".*)
+      for prog in "$BIN" ${BASE_BIN:+"$BASE_BIN"}; do
+        label=$([ "$prog" = "$BIN" ] && echo this || echo base)
+        dest="$WORK/out/scale-$kind-$rows.xlsx"
+        rm -f "$dest"
+        s=$(session "$table" "$dest" 1048576)
+        sed -i "s#^Database=.*#Database=$dir#" "$s"
+        measure "$prog" "session=$s" "logfile=$WORK/out/scale-$kind-$rows-$label.log"
+        [ -s "$dest" ] || { echo "no output $dest" >&2; exit 1; }
+        printf '| %-12s | %9s | %6s | %-7s | %7s | %7s | %8.1f | %9.1f |\n' "$kind->xlsx" "$rows" \
+          $(( (rows + 1048574) / 1048575 )) "$label" "$T_WALL" "$T_CPU" \
+          "$(awk -v k="$T_KB" 'BEGIN {print k / 1024}')" "$(awk -v b="$input" 'BEGIN {print b / 1048576}')"
+        rm -f "$dest"
+      done
+      rm -rf "$dir"
+    done
   done
 fi

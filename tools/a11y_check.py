@@ -94,6 +94,15 @@ def main():
         unnamed += report("main window: " + frame.name, frame)
         tables = [n.name for n, _ in walk(frame) if n.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_ITEM)]
         print("tree cells:", tables)
+        # The first page of each export wizard, opened from its menu item.
+        for action, page in (("Export Table To Excel", "Source"), ("Export Query To Excel", "Source"),
+                             ("Export Tables To Excel", "Open Source"),
+                             ("Export Similar Tables To 1 Sheet", "Open Source")):
+            press(find(frame, pyatspi.ROLE_MENU_ITEM, action))
+            wizard = find(app, pyatspi.ROLE_DIALOG, page)
+            unnamed += report("wizard: " + action, wizard)
+            press(find(wizard, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
+            time.sleep(0.5)
         if unnamed:
             print("UNNAMED:", *unnamed, sep="\n  ")
             return 1

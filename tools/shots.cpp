@@ -6,6 +6,8 @@
 // are grabbed instead.
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
+#include <QComboBox>
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -20,8 +22,10 @@
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
 #include "base/Log.h"
+#include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "session/SessionObjectFactory.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
@@ -142,6 +146,57 @@ int main(int argc, char** argv) {
   });
   qv::TLog::Global().Error("Cannot delete file, error \"Is a directory\"");
   qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+
+  // The first page of each export wizard, filled in, and the save dialog.
+  qv::TMarrowbySessionObjectFactory sessions;
+  qv::GSessionObjectFactory = &sessions;
+  qv::TDBConvertObjectFactory convert(&factory.Connection());
+  qv::GSourceConvertFactory = &convert;
+  WhenModal("OpenTableDlg", [](QWidget* page) {
+    auto* table = page->findChild<QComboBox*>("cbbSourceTable");
+    table->setCurrentIndex(table->count() - 1);
+    Shot(page, "wizard-table-source");
+    page->close();
+  });
+  form->NewExport(0);
+  WhenModal("OpenQueryDlg", [&tables](QWidget* page) {
+    page->findChild<QsciScintilla*>("edtSql")->setText(
+        QString::fromStdString("select *\nfrom " + tables.front() + "\nwhere 1 = 1"));
+    Click(page, "btnGetFields");
+    Shot(page, "wizard-query-source");
+    WhenModal("SaveExcelDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-target-placeholder");
+      WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+        Shot(summary, "wizard-summary-placeholder");
+        WhenModal("OutputDlg", [](QWidget* out) {
+          Shot(out, "wizard-convert-placeholder");
+          WhenModal("SessionSaveDlg", [](QWidget* save) {
+            save->findChild<QLineEdit*>("edtSessionFile")->setText("monthly sales query");
+            Shot(save, "wizard-save-session");
+            Click(save, "btnCancel");
+          });
+          Click(out, "btnSaveSession");
+          out->close();
+        });
+        Click(summary, "btnNext");
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
+  });
+  form->NewExport(1);
+  WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
+    Shot(page, "wizard-tables-source");
+    page->close();
+  });
+  form->NewExport(2);
+  WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
+    Shot(page, "wizard-similar-tables-source");
+    page->close();
+  });
+  form->NewExport(3);
+  qv::GSessionObjectFactory = nullptr;
+  qv::GSourceConvertFactory = nullptr;
 
   form->actLogoffExecute();
   Settle();

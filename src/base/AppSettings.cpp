@@ -1,5 +1,6 @@
 #include "base/AppSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -42,6 +43,7 @@ struct Config {
   std::string defaultFieldType;
   int readBuffer = 50;
   std::string passwordKey = TConfigSettings::DefaultPasswordKey;
+  int workbookLockWait = 120;
 };
 Config& TheConfig() {
   static Config c;
@@ -63,6 +65,7 @@ void TConfigSettings::LoadConfig(const std::string& fileName) {
     // An empty key would make every stored password unreadable: keep the default.
     const std::string key = ini.ReadString("Security", "PasswordKey", "");
     if (!key.empty()) c.passwordKey = key;
+    c.workbookLockWait = std::max(0, ini.ReadInteger("Unload", "WorkbookLockWait", 120));
   }
   TheConfig() = c;
 }
@@ -72,6 +75,11 @@ void TConfigSettings::LoadDefaultConfig() { LoadConfig(AppDataFolder(ProductWord
 const std::string& TConfigSettings::DefaultFieldType() {
   EnsureLoaded();
   return TheConfig().defaultFieldType;
+}
+
+int TConfigSettings::WorkbookLockWait() {
+  EnsureLoaded();
+  return TheConfig().workbookLockWait;
 }
 
 int TConfigSettings::ReadBufferSetting() {

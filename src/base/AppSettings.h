@@ -40,6 +40,9 @@ class TConfigSettings {
   // with; installations that share stored passwords must share this value.
   static const std::string& PasswordKey();
   static const char* const DefaultPasswordKey;
+  // "Unload"/"WorkbookLockWait": how many seconds an export waits for another
+  // export of the same workbook to finish before it fails; 120 by default.
+  static int WorkbookLockWait();
 };
 
 class TAppSettings {

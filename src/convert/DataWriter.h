@@ -10,10 +10,15 @@
 
 namespace qv {
 
+class TConvertStatus;
 class TTableStruct;
 
 class TDataWriter : public TObject {
  public:
+  // Where the running conversion shows its messages (log and run page); set
+  // by the converter before BeforeWork, may be none.
+  TConvertStatus* Status = nullptr;
+
   // The destination column names in output order; their number is the
   // writer's column count.
   virtual const std::vector<std::string>& Fields() const = 0;

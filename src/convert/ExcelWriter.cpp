@@ -3,13 +3,20 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
+#include "base/AppSettings.h"
 #include "base/Log.h"
+#include "convert/ConvertStatus.h"
 #include "platform/Exception.h"
+#include "platform/FileLock.h"
 #include "platform/RegionalSettings.h"
+#include "platform/TempFile.h"
 #include "platform/TextUtil.h"
 #include "workbook/model/XLSBook.h"
 
@@ -48,21 +55,23 @@ void TExcelWriter::SetSheetName(const std::string& name) {
 void TExcelWriter::BackupFile(bool replaceExistFile) {
   if (!FileExists(FileName)) return;
   const std::string bak = FileName + ".bak";
+  // Made under a name of its own and renamed over any older ".bak", so the
+  // ".bak" is always a whole workbook, even with two exports at once.
+  TTempFile temp(bak);
   std::error_code ec;
-  if (FileExists(bak) && !fs::remove(bak, ec))
-    throw Exception("Cannot delete \"" + bak + "\": " + ec.message());
+  bool linked = false;
   if (replaceExistFile) {
-    fs::rename(FileName, bak, ec);
-    if (ec) throw Exception("Cannot rename \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
-  } else {
-    fs::copy_file(FileName, bak, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      // A partial copy is no backup; leave none rather than a damaged one.
-      const std::string why = ec.message();
-      fs::remove(bak, ec);
-      throw Exception("Cannot copy \"" + FileName + "\" to \"" + bak + "\": " + why);
-    }
+    // The old workbook itself becomes the ".bak" (no copy of a large file),
+    // and stays under its name until the new one replaces it.
+    fs::remove(temp.Name(), ec);
+    linked = ::link(FileName.c_str(), temp.Name().c_str()) == 0;
   }
+  if (!linked) {
+    fs::copy_file(FileName, temp.Name(), fs::copy_options::overwrite_existing, ec);
+    if (ec) throw Exception("Cannot copy \"" + FileName + "\" to \"" + bak + "\": " + ec.message());
+  }
+  temp.RenameTo(bak);
+  MakeNewFile_ = replaceExistFile;
   TLog::Global().Debug("TExcelWriter.BackupFile " + bak);
 }
 
@@ -73,11 +82,57 @@ void TExcelWriter::CheckColumnCount() {
     throw Exception("Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
 }
 
+TExcelWriter::TExcelWriter() = default;
+TExcelWriter::~TExcelWriter() = default;
+
+void TExcelWriter::LockWorkbook() {
+  if (Lock_ && Lock_->Held()) return;
+  Lock_ = std::make_unique<TFileLock>(FileName);
+  const auto limit = std::chrono::seconds(TConfigSettings::WorkbookLockWait());
+  const auto start = std::chrono::steady_clock::now();
+  std::string waitingFor;
+  while (!Lock_->TryAcquire()) {
+    const std::string owner = Lock_->Owner().Text();
+    if (owner != waitingFor) {
+      Notice("Waiting for the workbook \"" + FileName + "\", in use by " + owner);
+      waitingFor = owner;
+    }
+    if (std::chrono::steady_clock::now() - start >= limit) {
+      Lock_.reset();
+      throw Exception("The workbook \"" + FileName + "\" is in use by " + owner + "; gave up after waiting " +
+                      std::to_string(limit.count()) + " s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (Lock_->Previous().Pid > 0)
+    Notice("Took over the lock of the workbook \"" + FileName + "\" left by " + Lock_->Previous().Text());
+  // What an export killed during its save left beside the workbook.
+  if (const int n = RemoveStaleTempFiles(FileName))
+    TLog::Global().Debug("TExcelWriter.LockWorkbook removed " + std::to_string(n) + " stale temporary file(s)");
+}
+
+void TExcelWriter::UnlockWorkbook() { Lock_.reset(); }
+
+void TExcelWriter::Notice(const std::string& text) {
+  TLog::Global().Info(text);
+  if (Status) Status->SetMessage(text);
+}
+
 void TExcelWriter::BeforeWork() {
   TLog::Global().Debug("TExcelWriter.BeforeWork " + FileName);
   ForceFileFolder(FileName);
   NeedNewSheet = true;
   CheckColumnCount();
+  LockWorkbook();
+  try {
+    OpenAndChooseSheet();
+  } catch (...) {
+    UnlockWorkbook();
+    throw;
+  }
+}
+
+void TExcelWriter::OpenAndChooseSheet() {
   // A sheet never holds more rows than its format allows, whatever was asked:
   // the rest continues on the next sheet instead of failing the save.
   const int formatMax = IsXlsxFile(FileName) ? kXlsxMaxRows : kXlsMaxRows;
@@ -89,7 +144,7 @@ void TExcelWriter::BeforeWork() {
     const auto it = SourceFieldTypes.find(SourceFieldNames[i]);
     NumericColumns_[i] = it != SourceFieldTypes.end() && IsNumericFieldType(it->second);
   }
-  IsNewFile = !FileExists(FileName);
+  IsNewFile = MakeNewFile_ || !FileExists(FileName);
   OpenWorkbook();
   if (IsNewFile) {
     DeleteAllSheets();
@@ -194,7 +249,7 @@ void TDirectExcelWriter::OpenWorkbook() {
   Workbook->SetDirectWrite(false);
   Workbook->SetFilename(FileName);
   Workbook->SetVersion(IsXlsxFile(FileName) ? xvExcel2007 : xvExcel97);
-  if (FileExists(FileName)) Workbook->Read();
+  if (!IsNewFile && FileExists(FileName)) Workbook->Read();
 }
 
 void TDirectExcelWriter::RefreshSheetNames() {
@@ -237,8 +292,12 @@ void TDirectExcelWriter::AddSheet() {
   if (continued >= 0) pos = continued + 1;
   Workbook->Insert(pos, 1);
   Workbook->Items(pos)->SetName(SheetName);
+  // A new sheet of an XLSX book: its rows are written out as they come, so
+  // the export holds a few rows, not the sheet.
+  Workbook->StreamSheet(pos);
   RefreshSheetNames();
   RowsInSheet = 0;
+  RowsHeld_ = 0;
 }
 
 void TDirectExcelWriter::AppendToSheet() {
@@ -268,6 +327,13 @@ void TDirectExcelWriter::WriteHeaderRow() {
 }
 
 void TDirectExcelWriter::NewRecord() { DiscardUnwrittenRow(); }
+
+void TDirectExcelWriter::AfterRow() {
+  RowStarted_ = false;
+  if (++RowsHeld_ < kRowsPerTake || !Workbook) return;
+  Workbook->TakeSheetRows(SheetIndex);
+  RowsHeld_ = 0;
+}
 
 void TDirectExcelWriter::DiscardUnwrittenRow() {
   if (!RowStarted_ || !Workbook) return;
@@ -303,29 +369,27 @@ void TDirectExcelWriter::WriteText(TXLSWorksheet& sheet, int index, const std::s
 }
 
 void TDirectExcelWriter::SaveWorkbook() {
-  if (!Workbook) return;
+  if (!Workbook) {
+    UnlockWorkbook();
+    return;
+  }
   DiscardUnwrittenRow();
   TLog::Global().Debug("TDirectExcelWriter.SaveWorkbook " + FileName);
-  // Written beside the target and moved over it, so a failed save never
-  // leaves a half-written workbook in place of the old one.
-  const std::string temp = FileName + ".tmp";
-  Workbook->SetFilename(temp);
+  // Written beside the target under a name no other export uses and moved
+  // over it, so a failed save never leaves a half-written workbook in place
+  // of the old one; the lock is let go only once the new one is in place.
   try {
+    TTempFile temp(FileName);
+    Workbook->SetFilename(temp.Name());
     Workbook->Write();
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(temp, ec);
     Workbook.reset();
+    temp.RenameTo(FileName);
+  } catch (...) {
+    Workbook.reset();
+    UnlockWorkbook();
     throw;
   }
-  Workbook.reset();
-  std::error_code ec;
-  fs::rename(temp, FileName, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    fs::remove(temp, ec);
-    throw Exception("Cannot write \"" + FileName + "\": " + why);
-  }
+  UnlockWorkbook();
 }
 
 }  // namespace qv

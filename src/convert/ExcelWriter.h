@@ -2,6 +2,9 @@
 // The row writer that puts converted rows into one sheet of an XLS or XLSX
 // workbook. Rows are kept in the workbook object and the file is written once,
 // after the last row; a conversion that stops earlier leaves the file alone.
+// From opening the workbook to putting the new one in its place the writer
+// holds the workbook's lock, so exports of one file run one after the other
+// and none loses what another wrote.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 
 namespace qv {
 
+class TFileLock;
 class TXLSBook;
 class TXLSWorksheet;
 
@@ -23,6 +27,9 @@ constexpr int kXlsxMaxRows = 1048576;
 
 class TExcelWriter : public TFileWriter {
  public:
+  TExcelWriter();
+  ~TExcelWriter() override;
+
   std::string BaseSheetName;
   int SheetCounter = 1;
   std::string SheetName;
@@ -52,9 +59,12 @@ class TExcelWriter : public TFileWriter {
   void SetSheetName(const std::string& name);
   void SetRecordsPerSheet(int count) { RecordsPerSheet = count; }
   void SetSaveType(const std::string& text) { SaveType = text; }
-  // For an existing FileName: an older ".bak" goes; with replaceExistFile the
-  // file becomes the ".bak" (a new workbook is made), else it is copied there
-  // (the workbook is opened and added to).
+  // A new workbook is made even when the file exists (by the time the export
+  // starts), instead of adding to it.
+  void SetReplaceExistFile(bool replace) { MakeNewFile_ = replace; }
+  // For an existing FileName: it becomes the ".bak" in place of an older one;
+  // with replaceExistFile a new workbook is made, else the workbook is opened
+  // and added to. The workbook itself stays until the new one replaces it.
   void BackupFile(bool replaceExistFile);
   // Refuses more than 255 columns for an ".xls" file.
   void CheckColumnCount();
@@ -69,9 +79,19 @@ class TExcelWriter : public TFileWriter {
   static bool ReadNumber(const std::string& text, double& value);
   // True when the destination column at index comes from a numeric source column.
   bool IsNumericColumn(int index) const;
+  // Waits for the workbook's lock (up to the configured time); fails naming
+  // the workbook and the export that holds it.
+  void LockWorkbook();
+  void UnlockWorkbook();
+  // A line for the log and the run page.
+  void Notice(const std::string& text);
+  // BeforeWork under the lock: opens the workbook and chooses the sheet.
+  void OpenAndChooseSheet();
 
  private:
   std::vector<char> NumericColumns_;  // by source column, set at BeforeWork
+  std::unique_ptr<TFileLock> Lock_;
+  bool MakeNewFile_ = false;  // BackupFile(true): the existing workbook is not read
 };
 
 class TDirectExcelWriter : public TExcelWriter {
@@ -89,7 +109,8 @@ class TDirectExcelWriter : public TExcelWriter {
   void DeleteAllSheets() override;
   void SelectSheet() override;
   void WriteCell(int index, const std::string& text) override;
-  void AfterRow() override { RowStarted_ = false; }
+  // Every kRowsPerTake rows a streamed sheet writes out the rows it holds.
+  void AfterRow() override;
   // A row that failed part-way is removed before the next one, so none of its
   // values can mix with the row written in its place.
   void NewRecord() override;
@@ -104,7 +125,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void DiscardUnwrittenRow();
   void WriteText(TXLSWorksheet& sheet, int index, const std::string& text);
 
+  static constexpr int kRowsPerTake = 256;
   bool RowStarted_ = false;
+  int RowsHeld_ = 0;
 };
 
 }  // namespace qv

@@ -60,6 +60,7 @@ void TCDXFile::Open() {
     tag.KeyLength = th.KeyLength;
     tag.KeyRecLength = th.KeyLength + 8;
     tag.Unique = (th.Options & 0x01) != 0;
+    tag.Candidate = (th.Options & 0x04) != 0;
     tag.Descending = th.Desc != 0;
     tag.Expression = th.Expression;
     tag.Filter = th.Filter;
@@ -158,7 +159,9 @@ int TCDXFile::FieldKeyLength(const TIndexField& field) {
 void TCDXFile::WalkKeys(int idxNo, const TKeyVisitor& visit) {
   const TDBFIndexTag& tag = Tag(idxNo);
   if (tag.KeyLength <= 0 || tag.KeyLength > 240) Fail("Index tag \"" + tag.Name + "\" has a wrong key size");
-  const bool blank = tag.KeyType == 'C' || tag.KeyType == 'V' || !tag.KeyTypeKnown;
+  // Trailing bytes of character keys are blanks; the expression's type says
+  // which keys are characters when it can be evaluated, else the field's does.
+  const bool blank = tag.ResultType ? tag.ResultType == 'C' : tag.KeyType == 'C' || tag.KeyType == 'V' || !tag.KeyTypeKnown;
   WalkTree(tag.Root, tag.KeyLength, blank, "tag " + tag.Name, [&](const std::uint8_t* key, std::uint32_t rec) {
     if (rec == 0) Fail("Index tag \"" + tag.Name + "\" holds record number 0");
     return visit(key, tag.KeyLength, std::int64_t(rec) - 1);

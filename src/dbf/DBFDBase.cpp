@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "dbf/DBFMemoFile.h"
 #include "dbf/IndexFile.h"
+#include "dbf/IndexKeeper.h"
 #include "dbf/MdxFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -296,6 +297,8 @@ bool TDBFDBase::Open(bool forceReadOnly, bool forceExclusive) {
 
 void TDBFDBase::Close() {
   FWriter.reset();
+  FIndexKeeper.reset();
+  FIndexChecked = false;
   FIndexFile.reset();
   FMemo.reset();
   FStream.reset();

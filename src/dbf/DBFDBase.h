@@ -14,6 +14,7 @@
 //   }
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace qv {
 class TDBFMemoFile;
 class TDBFEncoding;
 class TDBFIndexFile;
+class TIndexKeeper;
 struct TDBFStatement;
 
 // The data-access column types a field maps to.
@@ -77,6 +79,8 @@ class TDBFDBase;
 using TDBFFileClass = std::unique_ptr<TDBFDBase> (*)();
 
 class TDBFDBase {
+  friend class TIndexKeeper;
+
  public:
   TDBFDBase();
   virtual ~TDBFDBase();
@@ -324,6 +328,8 @@ class TDBFDBase {
   // first such tag's name, or "" when no tag is touched.
   std::string TouchedIndexTag(const std::vector<std::uint8_t>& before) const;
   void CheckNoIndexForChange(const char* what) const;
+  // Refuses a change of the deletion mark that a tag this engine cannot keep depends on.
+  void RefuseDeletionTag(const std::vector<std::uint8_t>& before) const;
   bool IndexUnreadable() const;
   void WriteMemoValue(int fieldNo, const TDAValue& value);
   void WriteMemoPointer(int fieldNo, std::uint32_t block, std::uint32_t length);
@@ -342,6 +348,32 @@ class TDBFDBase {
   // Appends a record copied from another table: values as given, auto-increment
   // numbers kept, the deletion mark as `deleted`.
   void CopyRecord(const std::vector<TDAValue>& values, bool deleted);
+
+  // Index upkeep (DBFIndexUpkeep.cpp): the keeper of the open production
+  // index, made on the first change; FIndexChecked once its trees were
+  // compared with the records.
+  std::unique_ptr<TIndexKeeper> FIndexKeeper;
+  bool FIndexChecked = false;
+  // The keeper for a change that touches every tag (`what` names it in the
+  // refusal); null when the table has no index to keep.
+  TIndexKeeper* IndexKeeperFor(const char* what);
+  // Throws when a tag of the index cannot be kept ("Cannot <what> <table>: ...").
+  void RefuseIndexProblem(const char* what);
+  void CheckIndexOnce();
+  // Remembers that table and index, as they are on disk now, are in step.
+  void NoteIndexInStep();
+  // The keys of the current record, or of `record` when given.
+  std::vector<std::optional<std::string>> IndexKeysOf(const std::vector<std::uint8_t>* record);
+  // Carries a record's key changes into the index before the record is written.
+  void UpdateIndexKeys(const std::vector<std::optional<std::string>>* before,
+                       const std::vector<std::optional<std::string>>& after, int recNo);
+  // Writes a whole index file beside the table (work file, then rename) and
+  // opens it; `keeper` gives the tags, the records their keys (none when `empty`).
+  void RewriteIndexFile(TIndexKeeper& keeper, bool empty);
+  void ReopenIndex();
+  // Writes the empty production index of a new table: one tag per
+  // (tag name, field name); candidate keys in Visual FoxPro.
+  void CreateKeyIndex(const std::vector<std::pair<std::string, std::string>>& tags, bool candidate);
 
   std::unique_ptr<TWritableFile> FWriter;
   struct TTransactionEntry {

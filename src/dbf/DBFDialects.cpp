@@ -403,6 +403,13 @@ TDBFFormat GetDBFFormat(const std::string& fileName, TDBFFormat format, const TB
   if (format != dfAuto) return format;
 
   TDBFFormat result = VersionByteFormat(header[0]);
+  // A dBase IV table without memo carries the dBase III version byte; its
+  // production index flag and the ".MDX" beside it tell them apart.
+  if (result == dfdBaseIII && (header[28] & 0x01) && !opener) {
+    const std::string found = FindFileIgnoreCase(fileName);
+    const std::size_t dot = found.find_last_of('.');
+    if (dot != std::string::npos && FileExists(FindFileIgnoreCase(found.substr(0, dot) + ".MDX"))) result = dfdBaseIV;
+  }
 
   // The field types can only move the dialect up the enumeration.
   const bool db7 = result == dfdBaseVII;

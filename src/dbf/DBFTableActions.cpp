@@ -1,9 +1,9 @@
 // Table actions on DBF files: drop, zap, pack, alter and the index actions.
 // Whole-file rewrites (pack, alter) build the new files beside the old ones
 // and replace them by renaming only when everything was written, so a failure
-// leaves the table as it was. Index files cannot be written by this engine:
-// an action that would leave a production index out of step with its records
-// is refused before anything changes.
+// leaves the table as it was. The production index is rebuilt from the
+// records (DBFIndexUpkeep.cpp); an action that would leave a tag this engine
+// cannot compute out of step is refused before anything changes.
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +13,7 @@
 #include "dbf/DBFMemoFile.h"
 #include "dbf/DBFStatement.h"
 #include "dbf/IndexFile.h"
+#include "dbf/IndexKeeper.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -95,7 +96,11 @@ void TDBFDBase::ZapTable() {
   } catch (const std::exception&) {
     throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
   }
-  CheckNoIndexForChange("zap");
+  if (TIndexKeeper* keeper = IndexKeeperFor("zap")) {
+    // Every tag empties; MDX tags whose FOR condition is not read cannot be rewritten.
+    if (GetIndexExt() != ".CDX") RefuseIndexProblem("zap");
+    RewriteIndexFile(*keeper, true);
+  }
   EnsureOpenForWriting();
   FRecordCount = 0;
   FCurrentRecNo = -1;
@@ -159,13 +164,17 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
     }
     records.emplace_back(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.begin() + FRecordLength);
   }
-  if (packDbf && deleted > 0) CheckNoIndexForChange("pack");
+  if (packDbf && deleted > 0 && IndexKeeperFor("pack")) RefuseIndexProblem("pack");
   if (!doMemo && (!packDbf || deleted == 0)) return;  // nothing would change
 
   const std::string tableFile = FindFileIgnoreCase(FFileName);
   const std::string memoFile = FMemo ? FMemo->FileName() : std::string();
   const std::string tmpTable = tableFile + ".tmp";
   const std::string tmpMemo = StemName() + ".TMP";
+  // The index of the kept records is written beside them before anything is replaced.
+  TIndexKeeper* keeper = packDbf && deleted > 0 ? FIndexKeeper.get() : nullptr;
+  const std::string indexFile = keeper ? FindFileIgnoreCase(FIndexFile->FileName()) : std::string();
+  const std::string tmpIndex = indexFile + ".tmp";
   try {
     if (doMemo) {
       // Every value still referenced is copied once into a fresh memo file.
@@ -195,14 +204,23 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
     if (written != bytes.size())
       throw Exception(Fmt("Written %d bytes instead of %d", int(written), int(bytes.size())));
     out.Flush();
+    if (keeper) {
+      const std::string index = keeper->BuildFile(keeper->EntriesFromRecords(&records));
+      TWritableFile indexOut(tmpIndex, true);
+      if (indexOut.WriteAt(0, index.data(), index.size()) != index.size())
+        throw Exception(Fmt("Cannot write the index file %s", tmpIndex.c_str()));
+      indexOut.Flush();
+    }
   } catch (...) {
     std::remove(tmpTable.c_str());
     std::remove(tmpMemo.c_str());
+    if (keeper) std::remove(tmpIndex.c_str());
     FCurrentRecNo = -1;
     throw;
   }
   Close();
   RenameFileOrFail(tmpTable, tableFile);
+  if (keeper) RenameFileOrFail(tmpIndex, indexFile);
   if (doMemo) RenameFileOrFail(tmpMemo, memoFile);
   FCurrentRecNo = -1;
   try {
@@ -210,35 +228,67 @@ void TDBFDBase::PackTable(bool packMemo, bool packDbf) {
   } catch (const std::exception&) {
     throw Exception(Fmt("Cannot open %s", FFileName.c_str()));
   }
-  ReindexTable();
   TLog::Global().Debug(Fmt("TDBFDBase.PackTable %s: %d records kept", FFileName.c_str(), int(records.size())));
 }
 
 void TDBFDBase::ReindexTable() {
   if (!FStream) Open(true, false);
-  if (FIndexFile && FIndexFile->GetIndexCount() > 0)
-    throw Exception(Fmt("Cannot rebuild the index file %s: writing index files is not supported; the file was left "
-                        "as it is",
-                        FIndexFile->FileName().c_str()));
+  TIndexKeeper* keeper = IndexKeeperFor("reindex");
+  if (!keeper) return;
+  const std::string problem = keeper->Problem();
+  if (!problem.empty())
+    throw Exception(Fmt("Cannot rebuild the index file %s: %s; the file was left as it is",
+                        FIndexFile->FileName().c_str(), problem.c_str()));
+  RewriteIndexFile(*keeper, false);
 }
 
+namespace {
+
+// Tag names as the index format keeps them.
+std::string TagNameFor(const std::string& name, TDBFFormat format) {
+  return UpperCase(name).substr(0, format == dfdBaseVII ? 32 : 10);
+}
+
+}  // namespace
+
 void TDBFDBase::AlterTableCreateIndex(const TDBFStatement& members) {
-  throw Exception(Fmt("Cannot create the index %s on %s: writing index files is not supported; the table was not "
-                      "changed",
-                      members.IndexName.c_str(), FFileName.c_str()));
+  if (!FStream) Open(true, false);
+  if (GetIndexExt().empty())
+    throw Exception(Fmt("Cannot create the index %s on %s: tables of this format have no production index",
+                        members.IndexName.c_str(), FFileName.c_str()));
+  if (members.IndexExpressions.empty()) throw Exception("Invalid index expression");
+  CheckNoIndexForChange("index");
+  TIndexKeeper keeper(*this, GetIndexExt() == ".CDX", FIndexFile.get());
+  const std::string problem = keeper.Problem();
+  if (!problem.empty())
+    throw Exception(Fmt("Cannot create the index %s on %s: %s; the table was not changed", members.IndexName.c_str(),
+                        FFileName.c_str(), problem.c_str()));
+  for (std::size_t i = 0; i < members.IndexExpressions.size(); ++i) {
+    std::string name = members.IndexName;
+    if (i > 0) name = name.substr(0, 8) + std::to_string(i + 1);
+    keeper.AddTag(TagNameFor(name, FDBFFormat), members.IndexExpressions[i], false);
+  }
+  RewriteIndexFile(keeper, false);
 }
 
 void TDBFDBase::AlterTableDropIndex(const TDBFStatement& members) {
   if (!FStream) Open(true, false);
   const int tag = FIndexFile ? FIndexFile->FindTag(members.IndexName) : -1;
   if (tag < 0) throw Exception(Fmt("Index %s not found", members.IndexName.c_str()));
-  // A tag cannot be cut out of the file; the file goes when it is the only tag.
-  if (FIndexFile->GetIndexCount() != 1)
-    throw Exception(Fmt("Cannot drop the index %s alone: the index file %s holds other tags and cannot be "
-                        "rewritten; the table was not changed",
-                        members.IndexName.c_str(), FIndexFile->FileName().c_str()));
-  Close();
-  DropIndexFile();
+  // The file goes with its last tag.
+  if (FIndexFile->GetIndexCount() == 1) {
+    Close();
+    DropIndexFile();
+    return;
+  }
+  TIndexKeeper keeper(*this, GetIndexExt() == ".CDX", FIndexFile.get());
+  keeper.DropTag(tag);
+  const std::string problem = keeper.Problem();
+  if (!problem.empty())
+    throw Exception(Fmt("Cannot drop the index %s: the index file %s keeps other tags that cannot be rewritten (%s); "
+                        "the table was not changed",
+                        members.IndexName.c_str(), FIndexFile->FileName().c_str(), problem.c_str()));
+  RewriteIndexFile(keeper, false);
 }
 
 // --- ALTER TABLE ----------------------------------------------------------------
@@ -301,6 +351,8 @@ void TDBFDBase::CopyRecord(const std::vector<TDAValue>& values, bool deleted) {
 void TDBFDBase::RewriteStructure(const TDBFStatement& layout, const std::vector<int>& sourceFields) {
   if (!FStream) Open(true, false);
   CheckNoIndexForChange("alter");
+  const bool indexed = FIndexFile && FIndexFile->GetIndexCount() > 0;
+  const std::string indexFile = indexed ? FindFileIgnoreCase(FIndexFile->FileName()) : std::string();
   const std::string tableFile = FindFileIgnoreCase(FFileName);
   const std::string oldMemo = MemoFileName();
   const std::string folder = FolderOf(FFileName);
@@ -313,8 +365,10 @@ void TDBFDBase::RewriteStructure(const TDBFStatement& layout, const std::vector<
   const std::string tmpBase = base + "__alter";
   const std::string tmpTable = folder + "/" + tmpBase + ".DBF";
   const std::string tmpMemo = folder + "/" + tmpBase + GetMemoExt();
+  const std::string tmpIndex = folder + "/" + tmpBase + GetIndexExt();
   // The work files must not replace a table of the folder that happens to bear their names.
-  if (FileExists(FindFileIgnoreCase(tmpTable)) || FileExists(FindFileIgnoreCase(tmpMemo)))
+  if (FileExists(FindFileIgnoreCase(tmpTable)) || FileExists(FindFileIgnoreCase(tmpMemo)) ||
+      (indexed && FileExists(FindFileIgnoreCase(tmpIndex))))
     throw Exception(Fmt("Cannot alter %s: the work file %s exists", FFileName.c_str(), tmpTable.c_str()));
   try {
     fresh->CreateTable(folder, tmpBase, layout);
@@ -345,17 +399,34 @@ void TDBFDBase::RewriteStructure(const TDBFStatement& layout, const std::vector<
       }
       fresh->CopyRecord(values, RecordDeleted());
     }
+    if (indexed) {
+      // The tags are recomputed over the new fields into a work file; a tag
+      // the new structure cannot compute refuses the whole change.
+      TIndexKeeper keeper(*fresh, GetIndexExt() == ".CDX", *FIndexFile, true);
+      const std::string problem = keeper.Problem();
+      if (!problem.empty())
+        throw Exception(Fmt("Cannot alter %s: %s; the table was not changed", FFileName.c_str(), problem.c_str()));
+      const std::string bytes = keeper.BuildFile(keeper.EntriesFromRecords());
+      TWritableFile out(tmpIndex, true);
+      if (out.WriteAt(0, bytes.data(), bytes.size()) != bytes.size())
+        throw Exception(Fmt("Cannot write the index file %s", tmpIndex.c_str()));
+      out.Flush();
+      fresh->FHeader[28] |= 0x01;
+      fresh->WriteHeader();
+    }
     fresh->Close();
   } catch (...) {
     fresh.reset();
     std::remove(tmpTable.c_str());
     std::remove(tmpMemo.c_str());
+    if (indexed) std::remove(tmpIndex.c_str());
     FCurrentRecNo = -1;
     throw;
   }
   const bool newHasMemo = FileExists(tmpMemo);
   Close();
   RenameFileOrFail(tmpTable, tableFile);
+  if (indexed) RenameFileOrFail(tmpIndex, indexFile);
   if (newHasMemo)
     RenameFileOrFail(tmpMemo, FileExists(oldMemo) ? oldMemo : StemName() + GetMemoExt());
   else

@@ -13,6 +13,7 @@
 #include "dbf/DBFMemoFile.h"
 #include "dbf/DBFStatement.h"
 #include "dbf/IndexFile.h"
+#include "dbf/IndexKeeper.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -147,6 +148,26 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
     header[29] = char(cp.WrittenByte);
   }
 
+  // Primary-key columns become tags of the production index, in the formats that keep one.
+  const bool withIndex = format == dfdBaseIV || format == dfdBaseV || db7 || format == dfFoxPro2 || vfp;
+  std::vector<std::pair<std::string, std::string>> keyTags;  // tag name, field name
+  for (const TDBFConstraintDef& c : members.Constraints) {
+    if (c.Kind != ckPrimaryKey || !withIndex) continue;
+    for (int col : c.Columns) {
+      if (col < 0 || std::size_t(col) >= members.Columns.size()) continue;
+      const std::string field = members.Columns[std::size_t(col)].Name;
+      // Each column once; the first takes the constraint's name, the others their own.
+      bool seen = false;
+      for (const auto& k : keyTags) seen = seen || SameText(k.second, field);
+      if (seen) continue;
+      const std::string tagName = UpperCase(keyTags.empty() ? c.Name : field).substr(0, db7 ? 32 : 10);
+      for (const auto& k : keyTags)
+        if (SameText(k.first, tagName)) throw Exception(Fmt("Index %s already exists", tagName.c_str()));
+      keyTags.emplace_back(tagName, field);
+    }
+  }
+  if (!keyTags.empty()) header[28] = char(header[28] | 0x01);
+
   std::string descriptors;
   int recLen = 1;
   bool withMemo = false;
@@ -197,6 +218,8 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
       d[11] = letter;
       d[16] = char(length);
       d[17] = char(decimals);
+      for (const auto& k : keyTags)
+        if ((format == dfdBaseIV || format == dfdBaseV) && SameText(k.second, col.Name)) d[31] = 1;
       if (vfp) {
         PutLE32(d, 12, std::uint32_t(recLen));
         std::uint8_t flags = 0;
@@ -260,9 +283,11 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
   const std::string memoFile = StemName() + GetMemoExt();
   try {
     if (withMemo) CreateMemoFile(format, memoFile, FFileName);
-    TWritableFile file(FFileName, true);
-    const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
-    if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+    {
+      TWritableFile file(FFileName, true);
+      const std::size_t n = file.WriteAt(0, bytes.data(), bytes.size());
+      if (n != bytes.size()) throw Exception(Fmt("Written %d bytes instead of %d", int(n), int(bytes.size())));
+    }
     // No language-driver byte stands for UTF-8: other readers and ours learn
     // it from the sidecar.
     if (FOptions.CodePage == dpUTF8) {
@@ -271,10 +296,12 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
       if (sidecar.WriteAt(0, text.data(), text.size()) != text.size())
         throw Exception("Cannot write file \"" + SidecarFileName() + "\"");
     }
+    if (!keyTags.empty()) CreateKeyIndex(keyTags, vfp);
   } catch (...) {
     if (withMemo) std::remove(memoFile.c_str());
     std::remove(FFileName.c_str());
     if (FOptions.CodePage == dpUTF8) std::remove(SidecarFileName().c_str());
+    if (!keyTags.empty()) std::remove((StemName() + GetIndexExt()).c_str());
     throw;
   }
   TLog::Global().Debug("TDBFDBase.CreateTable " + FFileName);
@@ -323,6 +350,7 @@ void TDBFDBase::WriteCurrentRecord(bool appendEofMark) {
 std::string TDBFDBase::TouchedIndexTag(const std::vector<std::uint8_t>& before) const {
   if (!FIndexFile) return "";
   for (int tag = 0; tag < FIndexFile->GetIndexCount(); ++tag) {
+    if (FIndexKeeper && FIndexKeeper->Keeps(tag)) continue;
     const std::string expr = UpperCase(FIndexFile->Tag(tag).Expression + " " + FIndexFile->Tag(tag).Filter);
     for (int f = 0; f < FFieldCount; ++f) {
       const auto off = std::size_t(FOffsets[std::size_t(f)]);
@@ -343,6 +371,18 @@ std::string TDBFDBase::TouchedIndexTag(const std::vector<std::uint8_t>& before) 
   return "";
 }
 
+void TDBFDBase::RefuseDeletionTag(const std::vector<std::uint8_t>& before) const {
+  if (!FIndexFile || before.empty() || before[0] == FCurrentRecordBuffer[0]) return;
+  for (int tag = 0; tag < FIndexFile->GetIndexCount(); ++tag) {
+    if (FIndexKeeper && FIndexKeeper->Keeps(tag)) continue;
+    const std::string text = UpperCase(FIndexFile->Tag(tag).Expression + " " + FIndexFile->Tag(tag).Filter);
+    if (text.find("DELETED(") != std::string::npos)
+      throw Exception(Fmt("Cannot change the record: the index tag %s of %s depends on the deletion mark and cannot "
+                          "be updated; the record was not changed",
+                          FIndexFile->Tag(tag).Name.c_str(), FFileName.c_str()));
+  }
+}
+
 bool TDBFDBase::IndexUnreadable() const {
   // Opened without its index (IgnoreIndexErrors): keys of an index file that is
   // there cannot be known, so no change may risk them.
@@ -354,14 +394,14 @@ void TDBFDBase::CheckNoIndexForChange(const char* what) const {
     throw Exception(Fmt("Cannot %s %s: its index file %s could not be read and cannot be updated; the table was "
                         "not changed",
                         what, FFileName.c_str(), IndexFileName().c_str()));
-  if (FIndexFile && FIndexFile->GetIndexCount() > 0)
-    throw Exception(Fmt("Cannot %s %s: its index file %s cannot be updated; the table was not changed", what,
-                        FFileName.c_str(), FIndexFile->FileName().c_str()));
 }
 
 int TDBFDBase::InsertRecord(std::vector<TDAValue>& values) {
   EnsureOpenForWriting();
-  CheckNoIndexForChange("add records to");
+  if (IndexKeeperFor("add records to")) {
+    RefuseIndexProblem("add records to");
+    CheckIndexOnce();
+  }
   // A file shorter than its header says gets the record after its last whole
   // one (no gap of zero bytes that would read as records); the count follows.
   const std::int64_t whole = std::max<std::int64_t>(0, (Writer().Size() - DataOffset()) / FRecordLength);
@@ -380,9 +420,14 @@ int TDBFDBase::InsertRecord(std::vector<TDAValue>& values) {
     if (!generated.IsNull()) values[std::size_t(i)] = generated;
   }
   if (FInTransaction) FTransactionLog.push_back({recNo, 0, {}});
+  const auto keys = IndexKeysOf(nullptr);
+  if (FIndexKeeper) FIndexKeeper->CheckCandidates(nullptr, keys, std::uint32_t(recNo + 1));
+  // The record lies beyond the count until its keys are in the index.
   WriteCurrentRecord(true);
+  UpdateIndexKeys(nullptr, keys, recNo);
   FRecordCount = recNo + 1;
   WriteRecordCount(recNo + 1);
+  NoteIndexInStep();
   return recNo;
 }
 
@@ -396,9 +441,11 @@ void TDBFDBase::WriteRecordCount(int count) {
 
 void TDBFDBase::EditRecord(const std::vector<TDAValue>& values) {
   EnsureOpenForWriting();
-  if (IndexUnreadable()) CheckNoIndexForChange("change records of");
+  IndexKeeperFor("change records of");
   if (!ReadRecord()) throw Exception(Fmt("Record %d cannot be read", FCurrentRecNo + 1));
   const std::vector<std::uint8_t> before = FCurrentRecordBuffer;
+  const auto oldKeys = IndexKeysOf(nullptr);
+  std::vector<std::optional<std::string>> newKeys;
   try {
     for (int i = 0; i < FFieldCount && std::size_t(i) < values.size(); ++i) {
       if (IsNullFlagsField(i)) continue;
@@ -409,22 +456,36 @@ void TDBFDBase::EditRecord(const std::vector<TDAValue>& values) {
       throw Exception(Fmt("Cannot change the record: the index tag %s of %s cannot be updated; the record was not "
                           "changed",
                           tag.c_str(), FFileName.c_str()));
+    newKeys = IndexKeysOf(nullptr);
+    UpdateIndexKeys(&oldKeys, newKeys, FCurrentRecNo);
   } catch (...) {
     FCurrentRecordBuffer = before;
     throw;
   }
   if (FInTransaction) FTransactionLog.push_back({FCurrentRecNo, 1, before});
   WriteCurrentRecord(false);
+  NoteIndexInStep();
 }
 
 void TDBFDBase::SetRecordDeleted(bool value) {
   EnsureOpenForWriting();
   if (!HasDeletedFlag())
     throw Exception("Records of " + DBFFormatName(FDBFFormat) + " tables have no deletion mark: " + FFileName);
+  IndexKeeperFor("change records of");
   if (!ReadRecord()) throw Exception(Fmt("Record %d cannot be read", FCurrentRecNo + 1));
-  if (FInTransaction) FTransactionLog.push_back({FCurrentRecNo, value ? 2 : 1, FCurrentRecordBuffer});
+  const std::vector<std::uint8_t> before = FCurrentRecordBuffer;
+  const auto oldKeys = IndexKeysOf(nullptr);
   FCurrentRecordBuffer[0] = value ? '*' : ' ';
+  try {
+    RefuseDeletionTag(before);
+    UpdateIndexKeys(&oldKeys, IndexKeysOf(nullptr), FCurrentRecNo);
+  } catch (...) {
+    FCurrentRecordBuffer = before;
+    throw;
+  }
+  if (FInTransaction) FTransactionLog.push_back({FCurrentRecNo, value ? 2 : 1, before});
   WriteCurrentRecord(false);
+  NoteIndexInStep();
 }
 
 // --- Transactions ---------------------------------------------------------------
@@ -442,17 +503,21 @@ void TDBFDBase::ClearTransactionData() {
 void TDBFDBase::RollbackTransaction() {
   if (FInTransaction) {
     EnsureOpenForWriting();
+    IndexKeeperFor("roll back changes of");
     for (auto it = FTransactionLog.rbegin(); it != FTransactionLog.rend(); ++it) {
       FCurrentRecNo = it->RecNo;
+      if (!ReadRecord()) continue;
+      const auto oldKeys = IndexKeysOf(nullptr);
       if (it->Action == 1) {
         std::copy(it->OldBytes.begin(), it->OldBytes.end(), FCurrentRecordBuffer.begin());
       } else {
-        if (!ReadRecord()) continue;
         // An inserted record stays in the file, marked deleted.
         if (HasDeletedFlag()) FCurrentRecordBuffer[0] = it->Action == 0 ? '*' : ' ';
       }
+      UpdateIndexKeys(&oldKeys, IndexKeysOf(nullptr), FCurrentRecNo);
       WriteCurrentRecord(false);
     }
+    NoteIndexInStep();
   }
   ClearTransactionData();
 }

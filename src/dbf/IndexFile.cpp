@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dbf/CdxFile.h"
+#include "dbf/IndexExpression.h"
 #include "dbf/DBFTypes.h"
 #include "dbf/MdxFile.h"
 #include "platform/TextUtil.h"
@@ -166,6 +167,8 @@ void TDBFIndexFile::ResolveFields() {
     bool whole = false;
     tag.FieldNo = ExpressionFirstField(tag.Expression, FFields, whole);
     tag.ExpressionIsField = whole;
+    const TIndexExpression expression(tag.Expression, FFields);
+    tag.ResultType = expression.Ok() ? expression.ResultType() : 0;
   }
 }
 

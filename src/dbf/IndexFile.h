@@ -54,6 +54,8 @@ struct TDBFIndexTag {
   std::int64_t Root = 0;     // file offset of the root node
   int FieldNo = -1;          // first table field named in the expression
   bool ExpressionIsField = false;  // the whole expression is that field's name
+  bool Candidate = false;          // CDX: a key may belong to one record only
+  char ResultType = 0;             // 'C', 'N', 'D' or 'L' when the expression can be evaluated
 };
 
 enum TIndexOperator : int { ioEqual = 0, ioGreater, ioLess, ioGreaterEqual, ioLessEqual };
@@ -124,6 +126,10 @@ class TDBFIndexFile {
   // Reads the tag list; throws EDBFIndexError naming the file on damage.
   virtual void Open() = 0;
   void Close();
+  // Forgets buffered bytes after the file was written through another handle.
+  void SourceChanged() {
+    if (FFileStream) FFileStream->Invalidate();
+  }
   virtual const char* KindName() const = 0;  // "MDX" or "CDX"
   const std::string& FileName() const { return FFileName; }
 

@@ -72,6 +72,7 @@ void TExcelExportOptions::ConfigureWriter() {
   writer->SetSheetName(SheetName);
   writer->SetRecordsPerSheet(RecordLimit);
   writer->SetSaveType(SaveType);
+  writer->SetReplaceExistFile(ReplaceExistFile);
   std::error_code ec;
   if (!writer->FileName.empty() && std::filesystem::exists(writer->FileName, ec)) {
     TLog::Global().Debug("TExcelExportOptions.ConfigureWriter, BackupFile, ReplaceExistFile: " +

@@ -110,6 +110,7 @@ void TGridDataConverter::StartConvert() {
     LoggedErrors = 0;
     CalcTotalRows();
     Status->Start();
+    DataWriter->Status = Status.get();
     if (!Item->KeepsWriterOpen()) {
       TLog::Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       DataWriter->BeforeWork();

@@ -25,6 +25,7 @@
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "ui/DBInfoDlg.h"
+#include "ui/ConvertWizard.h"
 #include "ui/DBObjectView.h"
 #include "ui/LogViewerForm.h"
 #include "ui/MDIPager.h"
@@ -93,7 +94,10 @@ void TMainForm::BuildActions() {
   guard("actViewTableData", [this] { actViewTableDataExecute(); });
   const auto& kinds = SessionKinds();
   for (int k = 0; k < int(kinds.size()); ++k) {
-    guard(kinds[std::size_t(k)].ActionName.c_str(), [this, k] { NewExport(k); });
+    // The wizard runs its own loop: started after the action returns, so
+    // whatever triggered it (a menu, automation) is answered first.
+    connect(Act(kinds[std::size_t(k)].ActionName.c_str()), &QAction::triggered, this,
+            [this, k] { QTimer::singleShot(0, this, [this, k] { Guarded([this, k] { NewExport(k); }); }); });
     guard(kinds[std::size_t(k)].SessionActionName.c_str(), [this, k] { OpenSessionDialog(k); });
   }
   guard("actQuery", [this] { ShowComing("The SQL window"); });
@@ -383,7 +387,7 @@ void TMainForm::ShowComing(const char* what) {
 
 void TMainForm::NewExport(int kind) {
   TLog::Global().Debug("TMainForm.NewExport " + SessionKinds().at(std::size_t(kind)).TypeName);
-  ShowInfo(this, WizardsComingText);
+  RunNewExport(SessionKinds().at(std::size_t(kind)).TypeName);
   raise();
 }
 
@@ -401,7 +405,7 @@ void TMainForm::OpenSessionDialog(int kind) {
 
 void TMainForm::OpenSession(int kind, const std::string& fileName) {
   TLog::Global().Debug("TMainForm.OpenSession " + SessionKinds().at(std::size_t(kind)).TypeName + " " + fileName);
-  ShowInfo(this, WizardsComingText);
+  RunSessionFile(fileName);
   raise();
 }
 

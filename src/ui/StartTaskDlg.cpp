@@ -54,7 +54,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm) : QDialog(mainForm), MainForm_
     auto* link = new QCommandLinkButton(Q(kind.StartCaption), newGroup);
     link->setObjectName(kNewNames[k]);
     link->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    connect(link, &QCommandLinkButton::clicked, this, [this, later, k] { later([this, k] { MainForm_->NewExport(k); }); });
+    connect(link, &QCommandLinkButton::clicked, this, [this, later, k] { later([form = MainForm_, k] { form->NewExport(k); }); });
     newLayout->addWidget(link);
 
     auto* open = new QCommandLinkButton(Q(kind.StartCaption), openGroup);
@@ -62,7 +62,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm) : QDialog(mainForm), MainForm_
     open->setAccessibleName(Q("Open " + kind.StartCaption + " Session"));
     open->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(open, &QCommandLinkButton::clicked, this,
-            [this, later, k] { later([this, k] { MainForm_->OpenSessionDialog(k); }); });
+            [this, later, k] { later([form = MainForm_, k] { form->OpenSessionDialog(k); }); });
     auto* arrow = new QToolButton(openGroup);
     arrow->setObjectName(kArrowNames[k]);
     arrow->setText("...");
@@ -77,11 +77,11 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm) : QDialog(mainForm), MainForm_
       caption.replace("&", "&&");
       QAction* item = menu->addAction(caption);
       connect(item, &QAction::triggered, this,
-              [this, later, k, file] { later([this, k, file] { MainForm_->OpenSession(k, file); }); });
+              [this, later, k, file] { later([form = MainForm_, k, file] { form->OpenSession(k, file); }); });
     }
     arrow->setMenu(menu);
     connect(arrow, &QToolButton::clicked, this,
-            [this, later, k] { later([this, k] { MainForm_->OpenSessionDialog(k); }); });
+            [this, later, k] { later([form = MainForm_, k] { form->OpenSessionDialog(k); }); });
     openLayout->addWidget(open, k, 0);
     openLayout->addWidget(arrow, k, 1);
   }

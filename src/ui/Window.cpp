@@ -7,6 +7,7 @@
 #include "base/AppSettings.h"
 #include "base/Log.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "ui/ConvertWizard.h"
 #include "ui/DBFLogonForm.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MainForm.h"
@@ -55,7 +56,10 @@ void RunWindow() {
 }
 }  // namespace
 
-void RegisterWindowClasses() { TRttiUtil::RegisterType<TDBFLogonForm>(); }
+void RegisterWindowClasses() {
+  TRttiUtil::RegisterType<TDBFLogonForm>();
+  RegisterWizardClasses();
+}
 
 void InstallWindow(int argc, char** argv) {
   gArgc = argc > 0 ? 1 : 0;  // parameters select the command line: the window sees none

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "../support/Files.h"
 
@@ -36,6 +38,14 @@ struct NoDataLoss : ::testing::Test {
   std::map<std::string, std::string> Files(const std::string& folder) const {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(dir.Path() / folder)) out[e.path().filename().string()] = ReadAll(e.path().string());
+    return out;
+  }
+  // Names in the folder besides the workbook and its ".bak": temporary and lock
+  // files that outlived their export.
+  std::vector<std::string> Leftovers(const std::string& folder, const std::string& book) const {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : Files(folder))
+      if (name != book && name != book + ".bak" && name.rfind(book, 0) == 0) out.push_back(name);
     return out;
   }
   TempDir dir;
@@ -66,7 +76,7 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
   EXPECT_EQ(Run("session=examples/add.uld logfile=second.log", "ulimit -f " + std::to_string(blocks) + ";"), 1);
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
-  EXPECT_FALSE(fs::exists(book + ".tmp"));
+  EXPECT_EQ(Leftovers("examples/out", "customers.xlsx"), std::vector<std::string>{});
   EXPECT_NE(ReadAll(dir.File("second.log")).find("Convert Failed"), std::string::npos);
 
   // A limit below the old size: the backup copy itself fails, and no partial
@@ -76,12 +86,12 @@ TEST_F(NoDataLoss, FailedSaveLeavesTheOldWorkbookInPlace) {
   EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
   EXPECT_FALSE(fs::exists(book + ".bak"));
 
-  // Replacing: the old workbook has become the ".bak" when the save fails, and
+  // Replacing: the old workbook is also the ".bak" when the save fails, and
   // nothing half-written takes its name.
   EXPECT_EQ(Run("session=examples/customers.uld logfile=fourth.log", "ulimit -f 4;"), 1);
   EXPECT_TRUE(ReadAll(book + ".bak") == before) << "the backup is not the old workbook";
-  EXPECT_FALSE(fs::exists(book));
-  EXPECT_FALSE(fs::exists(book + ".tmp"));
+  EXPECT_TRUE(ReadAll(book) == before) << "the old workbook changed";
+  EXPECT_EQ(Leftovers("examples/out", "customers.xlsx"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -387,7 +387,7 @@ TEST(ExcelWriterCells, LongTextsAreCutTo32767Characters) {
   }
 }
 
-TEST(ExcelWriterBackup, ReplaceRenamesAndAddCopies) {
+TEST(ExcelWriterBackup, ReplaceAndAddKeepTheOldWorkbookAsBak) {
   TTempDir dir;
   const std::string file = dir.File("book.xls");
   MakeBook(file, {"Old"});
@@ -396,7 +396,8 @@ TEST(ExcelWriterBackup, ReplaceRenamesAndAddCopies) {
   {
     TRun run(file, {"A"});
     run.W.BackupFile(true);
-    EXPECT_FALSE(fs::exists(file));
+    // The workbook stays under its name until the new one replaces it.
+    EXPECT_EQ(qvtest::ReadAll(file), original);
     EXPECT_EQ(qvtest::ReadAll(file + ".bak"), original);
     run.W.BeforeWork();
     run.Rows(1);
@@ -430,12 +431,17 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
       TRun run(file, {"A"});
       run.W.BackupFile(false);
       run.W.BeforeWork();
-      run.Rows(10);
+      // More rows than a sheet holds at a time: some are written out already.
+      run.Rows(600);
       // The converter stops here: no AfterWork.
     }
     EXPECT_EQ(qvtest::ReadAll(file), before) << ext;
     EXPECT_EQ(qvtest::ReadAll(file + ".bak"), before) << ext;
-    EXPECT_FALSE(fs::exists(file + ".tmp")) << ext;
+    // No temporary or lock file outlives the export.
+    for (const auto& e : fs::directory_iterator(dir.Path)) {
+      const std::string name = e.path().filename().string(), book = "kept" + std::string(ext);
+      EXPECT_TRUE(name.rfind(book + ".", 0) != 0 || name == book + ".bak") << name;
+    }
   }
 }
 
@@ -491,3 +497,60 @@ TEST(ExcelObject, ListsNonEmptySheetsWithRowsAndHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A workbook with sheets around "Data", a chart on one of them and a defined name.
+const char* const kMakeRichBook = R"PY(
+import sys
+from openpyxl import Workbook
+from openpyxl.chart import BarChart, Reference
+from openpyxl.workbook.defined_name import DefinedName
+wb = Workbook()
+a = wb.active; a.title = 'First'
+for i in range(1, 6): a.append([i, i * i])
+d = wb.create_sheet('Data'); d.append(['old', 1])
+o = wb.create_sheet('Other'); o.append(['kept'])
+ch = BarChart(); ch.add_data(Reference(a, min_col=2, min_row=1, max_row=5)); a.add_chart(ch, 'D2')
+wb.defined_names.append(DefinedName('Squares', attr_text='First!$B$1:$B$5'))
+wb.save(sys.argv[1])
+)PY";
+
+}  // namespace
+
+TEST(ExcelWriterXlsx, ReplacedSheetKeepsItsPlaceChartAndNames) {
+  if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
+  TTempDir dir;
+  const std::string file = dir.File("rich.xlsx");
+  qvtest::WriteAll(dir.File("make.py"), kMakeRichBook);
+  ASSERT_EQ(RunCommand(std::string(kPython) + " " + dir.File("make.py") + " '" + file + "'").Status, 0);
+  const auto before = qv::test::ReadParts(file);
+  {
+    TRun run(file, {"A", "B"});
+    run.W.BackupFile(false);
+    run.W.BeforeWork();
+    run.Rows(700);  // more than a sheet holds at a time
+    run.W.AfterWork();
+  }
+  const auto after = qv::test::ReadParts(file);
+  int kept = 0;
+  for (const auto& n : before.Names) {
+    if (n.rfind("xl/charts/", 0) != 0 && n.rfind("xl/drawings/", 0) != 0) continue;
+    ASSERT_TRUE(after.Bytes.count(n)) << "part lost: " << n;
+    EXPECT_TRUE(after.Bytes.at(n) == before.Bytes.at(n)) << "part changed: " << n;
+    ++kept;
+  }
+  EXPECT_GE(kept, 2);
+  const std::string summary = Summary(file, dir);
+  EXPECT_EQ(summary.find("old"), std::string::npos) << summary;
+  const auto r = RunCommand(std::string(kPython) +
+                            " -c \"import openpyxl, sys; b = openpyxl.load_workbook(sys.argv[1]); "
+                            "print(b.sheetnames, b['Data'].max_row, b['Data']['A701'].value, len(b['First']._charts), "
+                            "list(b.defined_names.keys()) if hasattr(b.defined_names, 'keys') else "
+                            "[n.name for n in b.defined_names.definedName])\" '" + file + "'");
+  EXPECT_EQ(r.Output, "['First', 'Data', 'Other'] 701 r700c0 1 ['Squares']\n") << r.Output;
+  if (qv::test::fs::exists(qv::test::kSoffice)) {
+    const auto lo = qv::test::SofficeConvert(file, dir.Path.string());
+    EXPECT_EQ(lo.Status, 0) << lo.Output;
+  }
+}

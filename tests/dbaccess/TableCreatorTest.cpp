@@ -138,13 +138,15 @@ TEST_F(CreatorFolder, DBaseIVFolderRunsWithoutSwitchingTheFormat) {
   info.DataTypes.SetValue("note", "Memo");
   info.IndexColumns.SetValue("byname", "name");
   creator->SetTableInfo(&info);
-  // The engine writes no index files: the table stays, the index statement fails.
-  EXPECT_THROW(creator->BuildAndRun(), qv::Exception);
+  // The index statement makes the production index beside the table.
+  EXPECT_TRUE(creator->BuildAndRun());
+  EXPECT_TRUE(std::filesystem::exists(dir.File("plain.MDX")));
   EXPECT_FALSE(Dbf().FormatSwitched);
   EXPECT_EQ(factory->Connection().Option("DBFFormat"), "dfdBaseIV");
   const std::string bytes = qvtest::ReadAll(dir.File("plain.DBF"));
   ASSERT_GE(bytes.size(), 32u);
   EXPECT_EQ(std::uint8_t(bytes[0]), 0x8B);
+  EXPECT_EQ(std::uint8_t(bytes[28]) & 1, 1);
   EXPECT_TRUE(std::filesystem::exists(dir.File("plain.DBT")));
 }
 

@@ -12,6 +12,10 @@
 
 namespace qvtest {
 
+// The shared whole-file helpers under the names older DBF tests use.
+inline std::string ReadFileBytes(const std::string& path) { return ReadAll(path); }
+inline void WriteFile(const std::string& path, const std::string& bytes) { WriteAll(path, bytes); }
+
 // A temporary folder whose path is a plain string.
 class TempFolder : public TempDir {
  public:

@@ -1,12 +1,12 @@
 // Table actions on DBF files through the provider: pack, zap, drop, alter, and
-// the index actions on a table with a production index (which this engine
-// refuses when they would put the index out of step).
+// the index actions on a table with a production index (kept in step).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "../support/Corpus.h"
 #include "DBFWriteUtil.h"
+#include "IndexCheckUtil.h"
 #include "platform/Exception.h"
 
 using namespace qvtest;
@@ -95,23 +95,32 @@ class IndexedTable : public ::testing::Test {
   Folder f{"dfAuto"};
 };
 
-// The engine cannot write index files: whatever would put the index out of
-// step with the records is refused before a byte changes.
-TEST_F(IndexedTable, ChangesThatWouldStaleTheIndexAreRefused) {
+// Changes of a table with a production index keep the index in step; the
+// candidate key refuses a second record with the same key, changing nothing.
+TEST_F(IndexedTable, ChangesKeepTheIndexInStep) {
   const std::string before = Snapshot();
-  for (const char* sql : {"INSERT INTO employees (employeeid) VALUES (99)", "UPDATE employees SET employeeid = 7",
-                          "ZAP employees", "REINDEX employees", "CREATE INDEX x ON employees (lastname)"}) {
-    try {
-      f.Exec(sql);
-      ADD_FAILURE() << sql;
-    } catch (const qv::Exception& e) {
-      const std::string m = e.what();
-      EXPECT_TRUE(m.find("cannot be updated") != std::string::npos || m.find("not supported") != std::string::npos)
-          << sql << ": " << m;
-    }
-    EXPECT_EQ(Snapshot(), before) << sql;
+  try {
+    f.Exec("UPDATE employees SET employeeid = 2 WHERE employeeid = 1");
+    ADD_FAILURE() << "a duplicate candidate key was accepted";
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Uniqueness of index PRIMARYKEY"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(f.Rows("SELECT count(*) FROM employees"), (Rows{{"3"}}));
+  EXPECT_TRUE(Snapshot() == before);
+  for (const char* sql : {"INSERT INTO employees (employeeid, lastname) VALUES (99, 'Zed')",
+                          "UPDATE employees SET lastname = 'Adams' WHERE employeeid = 2", "REINDEX employees",
+                          "CREATE INDEX city ON employees (UPPER(city))", "DROP INDEX emailname ON employees",
+                          "ZAP employees"}) {
+    f.Exec(sql);
+    ExpectIndexInStep(f.dir.File("employees.dbf"), sql);
+  }
+  EXPECT_EQ(f.Rows("SELECT count(*) FROM employees"), (Rows{{"0"}}));
+  f.Exec("INSERT INTO employees (employeeid, lastname, city) VALUES (5, 'Ng', 'Oslo')");
+  // A new structure gets every tag recomputed; one the fields no longer allow refuses it.
+  f.Exec("ALTER TABLE employees ADD COLUMN extra char(2)");
+  ExpectIndexInStep(f.dir.File("employees.dbf"), "after alter");
+  const std::string altered = Snapshot();
+  EXPECT_THROW(f.Exec("ALTER TABLE employees DROP COLUMN lastname"), qv::Exception);
+  EXPECT_TRUE(Snapshot() == altered);
 }
 
 TEST_F(IndexedTable, FieldsOutsideTheKeysCanChangeAndRecordsBeDeleted) {
@@ -120,8 +129,9 @@ TEST_F(IndexedTable, FieldsOutsideTheKeysCanChangeAndRecordsBeDeleted) {
   f.Exec("DELETE FROM employees WHERE employeeid = 1");
   EXPECT_EQ(f.Rows("SELECT employeeid, city FROM employees"), (Rows{{"2", "Paris"}, {"3", "Seattle"}}));
   EXPECT_EQ(f.Bytes("employees.CDX"), cdx);
-  // Packing would renumber the records the index points at.
-  EXPECT_THROW(f.Exec("PACK employees"), qv::Exception);
+  // Packing renumbers the records: the index is rebuilt with them.
+  f.Exec("PACK employees");
+  ExpectIndexInStep(f.dir.File("employees.dbf"), "after pack");
   f.Exec("DROP TABLE employees");
   EXPECT_TRUE(std::filesystem::is_empty(f.dir.Path) ||
               (FindFile(f.dir.Path, ".DBF").empty() && FindFile(f.dir.Path, ".CDX").empty() &&

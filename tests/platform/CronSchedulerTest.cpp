@@ -305,7 +305,9 @@ TEST_F(CronScheduler, WhatCronCannotDoIsRefusedAndNothingWritten) {
     auto item = scheduler->CreateItem("refused");
     item->Definition = c.definition;
     const std::string m = MessageOf([&] { item->Deactivate(true); });
-    if (c.message.empty()) EXPECT_NE(m.find("is too long for cron"), std::string::npos) << m;
+    if (c.message.empty()) {
+      EXPECT_NE(m.find("is too long for cron"), std::string::npos) << m;
+    }
     else EXPECT_EQ(m, c.message);
     EXPECT_EQ(cron->List(), "# nothing of ours\n");
   }

@@ -145,8 +145,9 @@ TEST(DestOptions, AnExistingFileIsKeptAsBakOnlyWhenItExists) {
   EXPECT_FALSE(std::filesystem::exists(book + ".bak"));  // nothing to keep
   qvtest::WriteAll(book, "old bytes");
   d.CreateDataWriter();
-  // Replacing: the file itself becomes the ".bak" and a new workbook is made.
-  EXPECT_FALSE(std::filesystem::exists(book));
+  // Replacing: the file is kept as the ".bak" and stays until the new
+  // workbook replaces it.
+  EXPECT_EQ(qvtest::ReadAll(book), "old bytes");
   EXPECT_EQ(qvtest::ReadAll(book + ".bak"), "old bytes");
   qvtest::WriteAll(book, "newer bytes");
   e.ReplaceExistFile = false;

@@ -29,10 +29,16 @@
 #include "app/App.h"
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
+#include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "platform/MruList.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/SessionObjectFactory.h"
+#include "session/SourceSetOptions.h"
+#include "session/TableSourceOptions.h"
 #include "platform/Registry.h"
 #include "base/Log.h"
 #include "ui/DBObjectView.h"
@@ -159,9 +165,7 @@ class MainWindowTest : public QObject {
   void init() {
     home_ = std::make_unique<qvtest::TempDir>();
     data_ = std::make_unique<qvtest::TempDir>();
-    qputenv("QUORVANE_HOME", QByteArray::fromStdString(home_->Path().string()));
-    TRegistry::SetCurrent(std::make_unique<TFileRegistry>(home_->File("registry.ini")));
-    TAppSettings::ShowLaunch = false;
+    qvtest::UseWindowHome(*home_);
     WriteTables();
     qvtest::WriteAll(AppDataFolder(ProductWord) + "config.ini",
                      "[Help]\nHomepage=https://example.org/quorvane\nSupportEmail=help@example.org\n");
@@ -426,8 +430,18 @@ class MainWindowTest : public QObject {
   // The start dialog's drop-downs list the recent files of each kind, most
   // recent first; choosing one closes the dialog and opens that session.
   void startDialogOpensRecentSessions() {
+    TMarrowbySessionObjectFactory sessions;
+    GSessionObjectFactory = &sessions;
+    TDBConvertObjectFactory convert(&factory_->Connection());
+    GSourceConvertFactory = &convert;
+    const std::string recent = data_->File("R&D.uld");
+    {
+      auto session = sessions.NewSession(TConvertTypeOptions("TableToExcel"));
+      dynamic_cast<TTableSourceOptions&>(*session->SourceSet->SourceOptions).SetItemName("CUSTOMER");
+      session->SaveToFile(recent);
+    }
     TMruList(SessionKinds()[0].MruKey).Add("/data/old.uld");
-    TMruList(SessionKinds()[0].MruKey).Add("/data/R&D.uld");
+    TMruList(SessionKinds()[0].MruKey).Add(recent);
     Logon();
     QStringList entries;
     bool closedFirst = false;
@@ -440,15 +454,21 @@ class MainWindowTest : public QObject {
       QVERIFY(notShow->isChecked());  // ShowLaunch is off in these tests
       notShow->click();
       QCOMPARE(ReadRegString(ProductRegKey, "NotShowLaunch"), std::string("0"));
-      AnswerBox("msgInfo", QMessageBox::Ok, &answer);
+      // The recent session opens its wizard on the summary page.
+      OnModal("SimpleSummaryDlg", [&answer](QWidget* summary) {
+        answer = summary->objectName();
+        summary->close();
+      });
       arrow->menu()->actions().first()->trigger();
       closedFirst = !dialog->isVisible();
     });
     QTest::mouseClick(form_->findChild<QToolButton*>("btnTaskList"), Qt::LeftButton);
-    QCOMPARE(entries, QStringList({"/data/R&&D.uld", "/data/old.uld"}));
+    QCOMPARE(entries, QStringList({QString::fromStdString(recent).replace("&", "&&"), "/data/old.uld"}));
     QVERIFY(closedFirst);
-    QTRY_COMPARE(answer, QString(WizardsComingText));
+    QTRY_COMPARE(answer, QString("SimpleSummaryDlg"));
     QVERIFY(TAppSettings::ShowLaunch);
+    GSessionObjectFactory = nullptr;
+    GSourceConvertFactory = nullptr;
   }
 
   void databaseInformationAndLog() {

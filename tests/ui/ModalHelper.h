@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "../TestHome.h"
+#include "base/AppSettings.h"
+#include "platform/Registry.h"
+
 namespace qvtest {
 
 inline void OnModal(const QString& objectName, std::function<void(QWidget*)> handler, int timeoutMs = 15000) {
@@ -36,6 +40,14 @@ inline void AnswerBox(const QString& objectName, QMessageBox::StandardButton but
     if (text) *text = box->text();
     box->button(button)->click();
   });
+}
+
+// A window test's own home: the documents and settings folders, the registry
+// file and the start dialog kept from showing.
+inline void UseWindowHome(const TempDir& home) {
+  qputenv("QUORVANE_HOME", QByteArray::fromStdString(home.Path().string()));
+  qv::TRegistry::SetCurrent(std::make_unique<qv::TFileRegistry>(home.File("registry.ini")));
+  qv::TAppSettings::ShowLaunch = false;
 }
 
 }  // namespace qvtest

@@ -38,6 +38,10 @@ class TTempDir {
   fs::path Path;
 };
 
+// The shared whole-file helpers under the names older workbook tests use.
+inline std::string ReadWhole(const std::string& file) { return qvtest::ReadAll(file); }
+inline void WriteWhole(const std::string& file, const std::string& bytes) { qvtest::WriteAll(file, bytes); }
+
 // Every entry of a ZIP file by name, in archive order.
 struct TParts {
   std::vector<std::string> Names;

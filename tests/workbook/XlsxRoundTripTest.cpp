@@ -102,9 +102,11 @@ std::string SheetPart(const std::string& json, const std::string& sheet) {
   return json.substr(at, json.find("\n }", at) - at);
 }
 
-// Replaces the sheet "Data" (same place) and adds the sheet "Added", as the
-// spreadsheet writer does, then saves.
-void ReplaceAndAdd(const std::string& in, const std::string& out) {
+// Replaces the sheet "Data" (same place) with a header and 700 rows and adds
+// the sheet "Added", as the spreadsheet writer does, then saves. With
+// `streamed` the new sheets write their rows out as they come, as an export
+// does.
+void ReplaceAndAdd(const std::string& in, const std::string& out, bool streamed) {
   TXLSBook book;
   book.SetFilename(in);
   book.Read();
@@ -113,11 +115,27 @@ void ReplaceAndAdd(const std::string& in, const std::string& out) {
   const int pos = data->Data().Index;
   book.Delete(pos, 1);
   book.Insert(pos, 1);
-  book.Items(pos)->SetName("Data");
-  book.Items(pos)->SetAsString(0, 0, "new");
-  book.Items(pos)->SetAsFloat(1, 0, 42);
+  TXLSWorksheet& sheet = *book.Items(pos);
+  sheet.SetName("Data");
+  if (streamed) {
+    ASSERT_TRUE(book.StreamSheet(pos));
+  }
+  sheet.SetAsString(0, 0, "new");
+  sheet.SetAsFloat(1, 0, 42);
+  for (int r = 1; r <= 700; ++r) {
+    sheet.SetAsString(0, r, "row <" + std::to_string(r % 50) + "> & more");
+    sheet.SetAsFloat(1, r, r * 1.25);
+    if (r % 3) sheet.SetAsFloat(3, r, -r);  // a column with gaps
+    if (streamed && r % 256 == 0) {
+      book.TakeSheetRows(pos);
+      EXPECT_EQ(sheet.Data().Cells.RowCount(), 0u);  // what was taken is no longer held
+    }
+  }
   TXLSWorksheet* added = book.Add();
   added->SetName("Added");
+  if (streamed) {
+    ASSERT_TRUE(book.StreamSheet(added->Data().Index));
+  }
   added->SetAsString(0, 0, "added");
   book.SetFilename(out);
   book.Write();
@@ -126,7 +144,16 @@ void ReplaceAndAdd(const std::string& in, const std::string& out) {
 // keptParts: how many uninterpreted parts the source has at least.
 void CheckRoundTrip(const std::string& src, const test::TTempDir& dir, int keptParts) {
   const std::string out = dir.File("saved.xlsx");
-  ReplaceAndAdd(src, out);
+  ReplaceAndAdd(src, out, true);
+  // Rows streamed out as they come must give the same package as rows kept until the save.
+  ReplaceAndAdd(src, dir.File("stored.xlsx"), false);
+  test::TParts streamed = test::ReadParts(out), stored = test::ReadParts(dir.File("stored.xlsx"));
+  EXPECT_EQ(streamed.Names, stored.Names);
+  for (const auto& n : stored.Names) {
+    if (n != "docProps/core.xml") {
+      EXPECT_TRUE(streamed.Bytes[n] == stored.Bytes.at(n)) << "part differs: " << n;
+    }
+  }
   const std::string before = Describe(src, dir, "before");
   const std::string after = Describe(out, dir, "after");
   EXPECT_NE(after.find("\"Calc\",\n  \"Data\",\n  \"Other\",\n  \"Added\""), std::string::npos) << after;

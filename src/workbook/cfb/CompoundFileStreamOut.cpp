@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/TempFile.h"
 #include "workbook/cfb/CompoundFileReader.h"
 
 namespace qv {
@@ -46,12 +47,10 @@ TCompoundFileStreamOut::TCompoundFileStreamOut(const TCompoundStorage& root, con
     if (!ec) Target_ = target.string();
   }
   if (Target_.empty()) Target_ = FileName_;
-  static std::atomic<unsigned> serial{0};
-  TempName_ = Target_ + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+  // A name of its own, created exclusively: two saves of one file never share it.
   errno = 0;
-  Fd_ = ::open(TempName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Fd_ = CreateTempFileBeside(Target_, TempName_);
   if (Fd_ < 0) Fail("Can not create file");
-  if (exists && S_ISREG(st.st_mode)) (void)::fchmod(Fd_, st.st_mode & 07777);
 }
 
 TCompoundFileStreamOut::~TCompoundFileStreamOut() {

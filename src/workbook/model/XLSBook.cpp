@@ -14,6 +14,7 @@
 #include "workbook/biff/XLSWriteXLS.h"
 #include "workbook/xlsx/XLSReadXLSX.h"
 #include "workbook/xlsx/XLSWriteXLSX.h"
+#include "workbook/xlsx/XlsxRowStream.h"
 #include "workbook/zip/ZipReader.h"
 #include "workbook/zip/ZipWriter.h"
 
@@ -332,6 +333,7 @@ void TXLSBook::Delete(int index, int count) {
     if (n.LocalSheetId >= index + count) n.LocalSheetId -= count;
   for (int k = 0; k < count; ++k) {
     Spills_.erase(Manager_->Sheets[static_cast<std::size_t>(index)].get());
+    RowStreams_.erase(Manager_->Sheets[static_cast<std::size_t>(index)].get());
     Manager_->DeleteSheet(index);
     Sheets_.erase(Sheets_.begin() + index);
     if (BIFF_ && index < static_cast<int>(BIFF_->Sheets.size())) BIFF_->Sheets.erase(BIFF_->Sheets.begin() + index);
@@ -375,7 +377,14 @@ void TXLSBook::Read() {
 void TXLSBook::PreSave() {
   for (auto& s : Manager_->Sheets) {
     int fr = INT_MAX, lr = -2147483646, fc = INT_MAX, lc = -2147483646;
-    s->Cells.Extent(true, fr, lr, fc, lc);
+    const auto stream = RowStreams_.find(s.get());
+    if (stream != RowStreams_.end()) {
+      if (!stream->second->Finished()) stream->second->TakeRows(*s);
+      stream->second->Finish();
+      stream->second->Extent(fr, lr, fc, lc);
+    } else {
+      s->Cells.Extent(true, fr, lr, fc, lc);
+    }
     if (fr < 0 || lr > 1048575 || fc < 0 || lc > 16383 || fr > lr || fc > lc)
       s->Dimensions = TBookDimensions();
     else
@@ -399,8 +408,29 @@ void TXLSBook::PreSave() {
   stamp("modified", true);
 }
 
+bool TXLSBook::StreamSheet(int index) {
+  TXLSWorksheet* ws = Items(index);
+  if (!ws || BIFF_ || ws->Data().IsKeptSheet || ws->Data().Cells.RowCount() > 0 || RowStreams_.count(&ws->Data()))
+    return false;
+  RowStreams_[&ws->Data()] = std::make_unique<TXlsxRowStream>();
+  return true;
+}
+
+void TXLSBook::TakeSheetRows(int index) {
+  TXLSWorksheet* ws = Items(index);
+  if (!ws) return;
+  const auto it = RowStreams_.find(&ws->Data());
+  if (it != RowStreams_.end() && !it->second->Finished()) it->second->TakeRows(ws->Data());
+}
+
 bool TXLSBook::FlushSheet(int index) {
   TXLSWorksheet* ws = Items(index);
+  if (ws && RowStreams_.count(&ws->Data())) {
+    TXlsxRowStream& stream = *RowStreams_[&ws->Data()];
+    if (!stream.Finished()) stream.TakeRows(ws->Data());
+    stream.Finish();
+    return true;
+  }
   if (!ws || !BIFF_ || !BIFF_->Password.empty() || ws->Data().IsKeptSheet || Spills_.count(&ws->Data())) return false;
   auto spill = std::make_unique<TXLSSheetSpill>();
   TXLSWriteBIFF(*this).WriteSheetAhead(static_cast<std::size_t>(index), *spill);
@@ -426,7 +456,10 @@ void TXLSBook::Write() {
     return;
   }
   TZipFileOutput out(Manager_->FileName);
-  TXLSWriteXLSX(*Manager_).Write(out);
+  TXLSWriteXLSX(*Manager_, [this](const TBookSheetData& d) -> const TXlsxRowStream* {
+    const auto it = RowStreams_.find(&d);
+    return it == RowStreams_.end() ? nullptr : it->second.get();
+  }).Write(out);
   out.Close();
 }
 

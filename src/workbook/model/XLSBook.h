@@ -19,6 +19,7 @@ namespace qv {
 
 class TXLSBook;
 class TXLSSheetSpill;
+class TXlsxRowStream;
 
 // A cell as a variant: the integer 0 for a missing or blank cell.
 using TXLSVariant = std::variant<int, bool, double, std::string>;
@@ -119,6 +120,14 @@ class TXLSBook : public TXLSWorkbook {
   bool FlushSheet(int index);
   // The records written ahead for a sheet, or null.
   const TXLSSheetSpill* SheetSpill(const TBookSheetData& d) const;
+  // XLSX only: the rows of the sheet are written out and deflated as they are
+  // taken (TakeSheetRows, FlushSheet, the save) instead of being kept to the
+  // save, so only the rows since the last take are in memory. Rows must be
+  // taken in order. False, with nothing done, for an XLS book, a kept sheet or
+  // a sheet that has rows already.
+  bool StreamSheet(int index);
+  // Writes out the rows stored in a streamed sheet; nothing for other sheets.
+  void TakeSheetRows(int index);
 
  private:
   std::string UniqueSheetName() const;
@@ -129,6 +138,7 @@ class TXLSBook : public TXLSWorkbook {
   std::unique_ptr<TBIFF5> BIFF_;
   std::vector<std::unique_ptr<TXLSWorksheet>> Sheets_;
   std::map<const TBookSheetData*, std::unique_ptr<TXLSSheetSpill>> Spills_;
+  std::map<const TBookSheetData*, std::unique_ptr<TXlsxRowStream>> RowStreams_;
 };
 
 // Upper case for sheet-name comparison: ASCII, Latin-1, Greek and Cyrillic.

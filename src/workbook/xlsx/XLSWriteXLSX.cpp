@@ -9,6 +9,7 @@
 #include "workbook/xlsx/OpcPackage.h"
 #include "workbook/xlsx/XlsxKeptParts.h"
 #include "workbook/xlsx/XlsxPartWriters.h"
+#include "workbook/xlsx/XlsxRowStream.h"
 
 namespace qv {
 
@@ -69,7 +70,18 @@ void TXLSWriteXLSX::Write(TZipOutput& out) {
     }
     const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
     sheetRelIds.push_back(pkg.AddPart(wb, name, reltype::kWorksheet, ctype::kWorksheet).Id);
-    WritePart(zip, name, [&](TXmlWriter& w) { WriteWorksheetPart(w, M_, s); });
+    const TXlsxRowStream* stream = Streams_ ? Streams_(s) : nullptr;
+    if (stream) {
+      // The rows were deflated while the sheet was filled: they go in as they are.
+      WritePart(zip, name, [&](TXmlWriter& w) {
+        WriteWorksheetPart(w, M_, s, [&](TXmlWriter& x) {
+          x.Flush();
+          zip.WriteDeflated(stream->Piece());
+        });
+      });
+    } else {
+      WritePart(zip, name, [&](TXmlWriter& w) { WriteWorksheetPart(w, M_, s); });
+    }
     sheetParts.emplace_back(name, &s);
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The part writers of the XLSX package, one file each; every function writes
 // one whole part through the serializer (declaration included).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,13 @@ void WriteSharedStringsPart(TXmlWriter& w, const TBookSST& sst);
 // kept elements to their new ones.
 void WriteWorkbookPart(TXmlWriter& w, const TBookManager& m, const std::vector<std::string>& sheetRelIds,
                        const TXmlWriter::TRelIdMap& keptRelIds);
-void WriteWorksheetPart(TXmlWriter& w, const TBookManager& m, const TBookSheetData& sheet);
+// `rows`, when given, writes what stands between the start and end tags of
+// sheetData in place of the sheet's stored rows.
+void WriteWorksheetPart(TXmlWriter& w, const TBookManager& m, const TBookSheetData& sheet,
+                        const std::function<void(TXmlWriter&)>& rows = nullptr);
 void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet);
+// The rows of sheetData, without its tags.
+void WriteSheetRows(TXmlWriter& w, const TBookSheetData& sheet);
 // The theme of a new workbook (no declaration, CR and tab formatting).
 const std::string& DefaultThemeXml();
 

@@ -182,6 +182,11 @@ void WriteFormulaCell(TXmlWriter& w, const std::string& ref, const TCellValue& c
 
 void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet) {
   w.Start("sheetData");
+  WriteSheetRows(w, sheet);
+  w.End("sheetData");
+}
+
+void WriteSheetRows(TXmlWriter& w, const TBookSheetData& sheet) {
   std::vector<TCellValue> cells;
   std::vector<std::string> cellStarts;  // "<c r=\"" and the column letters, once per column
   std::string rowEnd;                   // the row number and "\" "
@@ -206,7 +211,6 @@ void WriteSheetDataElement(TXmlWriter& w, const TBookSheetData& sheet) {
     w.Buffer().append("</row>\r", 7);
     w.Commit();
   });
-  w.End("sheetData");
 }
 
 }  // namespace qv

@@ -77,7 +77,8 @@ bool HasKept(const TBookSheetData& s, int slot) {
 
 }  // namespace
 
-void WriteWorksheetPart(TXmlWriter& w, const TBookManager& m, const TBookSheetData& s) {
+void WriteWorksheetPart(TXmlWriter& w, const TBookManager& m, const TBookSheetData& s,
+                        const std::function<void(TXmlWriter&)>& rows) {
   w.Declaration();
   WriteRootAttributes(w, s.RootAttrs);
   w.RootStart("worksheet", RootDeclarations({{"xmlns", ns::kMain}, {"xmlns:r", ns::kRel}}, s.RootAttrs));
@@ -85,7 +86,12 @@ void WriteWorksheetPart(TXmlWriter& w, const TBookManager& m, const TBookSheetDa
     const std::string name = kWorksheetOrder[slot];
     if (name == "dimension") WriteDimension(w, s);
     else if (name == "cols") WriteCols(w, s);
-    else if (name == "sheetData") WriteSheetDataElement(w, s);
+    else if (name == "sheetData" && !rows) WriteSheetDataElement(w, s);
+    else if (name == "sheetData") {
+      w.Start("sheetData");
+      rows(w);
+      w.End("sheetData");
+    }
     else if (name == "mergeCells") WriteMergeCells(w, s);
     else if (name == "pageMargins" && !HasKept(s, slot)) WritePageMargins(w, s);
     else if (name == "pageSetup" && !HasKept(s, slot)) WritePageSetup(w, m, s);

@@ -63,6 +63,12 @@ void TEntryDeflater::Feed(const void* data, std::size_t size, bool finish, TZipO
   }
 }
 
+void TEntryDeflater::Sync(TZipOutput& out) {
+  S_->Stream.flush = SYNC_FLUSH;
+  Feed(nullptr, 0, false, out);
+  S_->Stream.flush = NO_FLUSH;
+}
+
 TEntryDeflater::~TEntryDeflater() = default;
 
 #else
@@ -70,13 +76,15 @@ TEntryDeflater::~TEntryDeflater() = default;
 struct TEntryDeflater::TState {
   z_stream Stream{};
   bool Open = false;
+  int Flush = Z_NO_FLUSH;  // how a feed that does not finish ends
   ~TState() {
     if (Open) deflateEnd(&Stream);
   }
 };
 
 std::uint32_t ZipCrc32(std::uint32_t crc, const void* data, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+  // zlib gives the initial value for no data, not crc.
+  return size ? static_cast<std::uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size))) : crc;
 }
 
 const char* ZipDeflateEngine() { return "zlib level 1"; }
@@ -99,7 +107,7 @@ void TEntryDeflater::Feed(const void* data, std::size_t size, bool finish, TZipO
   for (;;) {
     s.next_out = OutBuf_.data();
     s.avail_out = static_cast<uInt>(OutBuf_.size());
-    const int rc = deflate(&s, finish ? Z_FINISH : Z_NO_FLUSH);
+    const int rc = deflate(&s, finish ? Z_FINISH : S_->Flush);
     if (rc == Z_STREAM_ERROR) throw Exception("Zip compressor failed");
     const std::size_t produced = OutBuf_.size() - s.avail_out;
     if (produced) {
@@ -108,6 +116,12 @@ void TEntryDeflater::Feed(const void* data, std::size_t size, bool finish, TZipO
     }
     if (finish ? rc == Z_STREAM_END : (s.avail_in == 0 && s.avail_out != 0)) break;
   }
+}
+
+void TEntryDeflater::Sync(TZipOutput& out) {
+  S_->Flush = Z_SYNC_FLUSH;
+  Feed(nullptr, 0, false, out);
+  S_->Flush = Z_NO_FLUSH;
 }
 
 TEntryDeflater::~TEntryDeflater() = default;

@@ -28,6 +28,9 @@ class TEntryDeflater {
   // Compresses the bytes (finish ends the stream) and writes what is produced
   // to out. "Zip compressor failed" when the compressor refuses.
   void Feed(const void* data, std::size_t size, bool finish, TZipOutput& out);
+  // Ends what was fed on a byte boundary without ending the stream, so other
+  // deflate blocks may follow it in the same entry.
+  void Sync(TZipOutput& out);
   std::uint32_t Crc() const { return Crc_; }
   std::uint64_t Compressed() const { return Compressed_; }
 

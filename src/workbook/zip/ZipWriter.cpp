@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
+
+#include <zlib.h>
 
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
@@ -131,6 +134,9 @@ void TZipWriter::BeginEntry(const std::string& name) {
   Pending_.clear();
   Pending_.reserve(kChunk);
   Threaded_ = false;
+  Spliced_ = false;
+  SpliceCrc_ = 0;
+  SpliceCompressed_ = SegmentStart_ = 0;
   Active_ = true;
 }
 
@@ -181,8 +187,50 @@ void TZipWriter::EndEntry() {
   TEntry& e = Entries_.back();
   e.Crc = Deflater_.Crc();
   e.Compressed = Deflater_.Compressed();
+  if (Spliced_) {
+    e.Crc = static_cast<std::uint32_t>(crc32_combine(SpliceCrc_, e.Crc, static_cast<z_off_t>(e.Uncompressed - SegmentStart_)));
+    e.Compressed += SpliceCompressed_;
+  }
   if (e.Compressed > kMax32 || Out_.Position() > kMax32) throw Exception("Zip archive is larger than 4 GB");
   WriteLocalHeader(e, true);
+}
+
+void TZipWriter::WriteDeflated(const TDeflatedPiece& piece) {
+  CheckBroken();
+  if (!Active_) throw Exception("OPC Item is not opened for writing.");
+  TEntry& e = Entries_.back();
+  try {
+    // What came before ends on a byte boundary, not as the last block.
+    if (Threaded_) {
+      SubmitChunk(false);
+      Worker_->Drain();
+      Threaded_ = false;
+    } else {
+      Deflater_.Feed(Pending_.data(), Pending_.size(), false, Out_);
+    }
+    Pending_.clear();
+    Deflater_.Sync(Out_);
+    SpliceCrc_ = static_cast<std::uint32_t>(crc32_combine(SpliceCrc_, Deflater_.Crc(), static_cast<z_off_t>(e.Uncompressed - SegmentStart_)));
+    SpliceCompressed_ += Deflater_.Compressed();
+    std::vector<char> buf(1 << 20);
+    if (std::fseek(piece.File, 0, SEEK_SET) != 0) throw EInOutError("Cannot read the sheet data spill file");
+    for (std::uint64_t left = piece.Compressed; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
+      if (std::fread(buf.data(), 1, n, piece.File) != n) throw EInOutError("Cannot read the sheet data spill file");
+      Out_.Write(buf.data(), n);
+      left -= n;
+    }
+    SpliceCrc_ = static_cast<std::uint32_t>(crc32_combine(SpliceCrc_, piece.Crc, static_cast<z_off_t>(piece.Uncompressed)));
+    SpliceCompressed_ += piece.Compressed;
+    e.Uncompressed += piece.Uncompressed;
+    if (e.Uncompressed > kMax32) throw Exception("Zip entry \"" + e.Name + "\" is larger than 4 GB");
+    SegmentStart_ = e.Uncompressed;
+    Spliced_ = true;
+    Deflater_.Reset();
+  } catch (...) {
+    if (!Broken_) Broken_ = std::current_exception();
+    throw;
+  }
 }
 
 void TZipWriter::AddEntry(const std::string& name, const std::string& bytes) {

@@ -52,6 +52,15 @@ class TZipMemoryOutput : public TZipOutput {
   std::string Bytes;
 };
 
+// Raw deflate data made apart from the archive (non-final blocks that end on a
+// byte boundary, see TEntryDeflater::Sync), with the CRC-32 and the size of
+// what it holds; read from File's start.
+struct TDeflatedPiece {
+  std::FILE* File = nullptr;
+  std::uint64_t Compressed = 0, Uncompressed = 0;
+  std::uint32_t Crc = 0;
+};
+
 class TZipWriter {
  public:
   // Input is compressed in chunks of this size; an entry that fills one goes
@@ -68,6 +77,9 @@ class TZipWriter {
   // failure every further call fails the same way.
   void WriteEntry(const void* data, std::size_t size);
   void EndEntry();
+  // Puts the piece into the open entry after what was written so far, without
+  // compressing it again; writing may go on after it.
+  void WriteDeflated(const TDeflatedPiece& piece);
   // A whole entry at once; an empty one is stored, not deflated.
   void AddEntry(const std::string& name, const std::string& bytes);
   // The central directory and the end record.
@@ -93,6 +105,11 @@ class TZipWriter {
   bool Threaded_ = false;          // the open entry went to the worker
   std::exception_ptr Broken_;      // the failure that ended the archive
   std::string Pending_;            // input gathered up to one chunk
+  // Of the open entry, once a piece went in: the CRC-32 and compressed size of
+  // everything before the deflater's present stream, and where that began.
+  bool Spliced_ = false;
+  std::uint32_t SpliceCrc_ = 0;
+  std::uint64_t SpliceCompressed_ = 0, SegmentStart_ = 0;
   TEntryDeflater Deflater_;
   std::unique_ptr<TZipCompressWorker> Worker_;  // after Deflater_: joined first
 };
