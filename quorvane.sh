@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build helper. Usage:
 #   ./quorvane.sh demo   install what is missing, build, run the export of the example data
-#   ./quorvane.sh test   install what is missing, build with ASan+UBSan, run every test
+#   ./quorvane.sh test   install what is missing, build with ASan+UBSan, run every test, and the
+#                        threaded tests again under ThreadSanitizer
 #   ./quorvane.sh deps   only install the Debian packages
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -74,6 +75,14 @@ case "${1:-}" in
     export QT_QPA_PLATFORM=offscreen
     export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
     ctest --test-dir build-test --output-on-failure --no-tests=error -j2
+    # The threaded tests once more under ThreadSanitizer, which cannot share a
+    # build with ASan: a second small build of those tests alone.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON \
+      -DQUORVANE_WERROR="$werror" -DQUORVANE_GUI=OFF
+    cmake --build build-tsan --target threaded_tests
+    mkdir -p build-tsan/testhome
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QUORVANE_HOME="$PWD/build-tsan/testhome" \
+      build-tsan/tests/threaded_tests
     # Every reader under libFuzzer for about a minute each (clang, ASan + UBSan).
     FUZZ_SECONDS="${FUZZ_SECONDS:-60}" fuzz/run.sh
     ;;

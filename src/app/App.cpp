@@ -129,6 +129,7 @@ void TConvertApp::Construct() {
 }
 
 void TConvertApp::Shutdown() {
+  GSessionObjectFactory = nullptr;
   SessionObjectFactory.reset();
   DoneDatabases();
   SessionManager.reset();
@@ -170,6 +171,10 @@ void TDBConvertApp::InitDatabases() {
 }
 
 void TDBConvertApp::DoneDatabases() {
+  GSourceDBFactory = nullptr;
+  GTargetDBFactory = nullptr;
+  GSourceConvertFactory = nullptr;
+  GTargetConvertFactory = nullptr;
   SourceDBFactory.reset();
   if (!SameDatabase()) TargetDBFactoryOwned.reset();
   TargetDBFactory = nullptr;
@@ -188,7 +193,7 @@ TObject* TDBConvertApp::TargetLogonOption() const {
 bool TDBConvertApp::RunCommandLine() {
   TLog::Global().Debug("TDBConvertApp.RunCommandLine");
   TDBConvertCmdLineProcessor processor;
-  processor.SessionObjectFactory = dynamic_cast<TConvertSessionObjectFactory*>(SessionObjectFactory.get());
+  processor.SessionObjectFactory = SessionObjectFactory.get();
   processor.SourceDBFactory = SourceDBFactory.get();
   processor.TargetDBFactory = TargetDBFactory;
   processor.SourceConvertFactory = SourceConvertFactory.get();
@@ -214,7 +219,7 @@ void TMarrowby::RunInteractive() {
   std::printf("%s: this build has no window; run it with parameters for the command-line mode.\n", ProductWord);
 }
 
-std::unique_ptr<TObject> TMarrowby::CreateSessionObjectFactory() {
+std::unique_ptr<TConvertSessionObjectFactory> TMarrowby::CreateSessionObjectFactory() {
   return std::make_unique<TMarrowbySessionObjectFactory>();
 }
 

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+class TConvertSessionObjectFactory;
+class TDBConvertObjectFactory;
 class TDBObjectFactory;
 
 class TApp : public TObject {
@@ -49,13 +51,13 @@ class TConvertApp : public TApp {
   void Run() override;
 
   // Owned; filled in by the session and command-line subsystems as they land.
-  std::unique_ptr<TObject> SessionObjectFactory;
+  std::unique_ptr<TConvertSessionObjectFactory> SessionObjectFactory;
   std::unique_ptr<TObject> SessionManager;
   std::unique_ptr<TObject> BatchFileCreator;
 
   virtual void InitDatabases() = 0;
   virtual void DoneDatabases() = 0;
-  virtual std::unique_ptr<TObject> CreateSessionObjectFactory() = 0;
+  virtual std::unique_ptr<TConvertSessionObjectFactory> CreateSessionObjectFactory() = 0;
   virtual bool DateTimeAsIsoText() const { return false; }
   virtual TObject* SourceLogonOption() const = 0;
   virtual TObject* TargetLogonOption() const = 0;
@@ -81,8 +83,8 @@ class TDBConvertApp : public TConvertApp {
   std::unique_ptr<TDBObjectFactory> SourceDBFactory;
   TDBObjectFactory* TargetDBFactory = nullptr;  // owned through TargetDBFactoryOwned unless SameDatabase
   std::unique_ptr<TDBObjectFactory> TargetDBFactoryOwned;
-  std::unique_ptr<TObject> SourceConvertFactory;
-  std::unique_ptr<TObject> TargetConvertFactory;
+  std::unique_ptr<TDBConvertObjectFactory> SourceConvertFactory;
+  std::unique_ptr<TDBConvertObjectFactory> TargetConvertFactory;
 
   bool RunCommandLine() override;
   void GetSystemInfo(std::string& text) const override;
@@ -99,7 +101,7 @@ class TDBConvertApp : public TConvertApp {
 class TMarrowby : public TDBConvertApp {
  public:
   void RunInteractive() override;
-  std::unique_ptr<TObject> CreateSessionObjectFactory() override;
+  std::unique_ptr<TConvertSessionObjectFactory> CreateSessionObjectFactory() override;
   void InitTargetDBType() override { TargetDBType.clear(); }
 };
 

@@ -72,28 +72,37 @@ bool TBatchOptions::Validate() {
   return ErrorMessage.empty();
 }
 
-void TBatchOptions::CreateBatchFile() {
+std::string TBatchOptions::BatchFileBytes() const {
   const bool shell = IsShellScript(BatchFile);
   std::string exe = ProgramPath();
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(exe, ec);
   if (!ec) exe = absolute.string();
   std::string line = BatchCommandLine(exe, OptionName.empty() ? "session" : OptionName, SessionFile, LogFile, shell);
-  // A scheduled run tells the task scheduler when it started and how it ended.
-  if (shell) line = WrapWithRunRecord(line);
   // Whoever schedules or calls the file can test how the run ended.
-  line = std::string(shell ? "# " : "@REM ") +
-         "Exit code: 0 every item succeeded, 1 an item failed or partly failed, 2 the run could not start "
-         "(bad parameters, missing session or workspace file, failed logon)." +
-         (shell ? "\n" : "\r\n") + line;
+  const std::string note =
+      "Exit code: 0 every item succeeded, 1 an item failed or partly failed, 2 the run could not start "
+      "(bad parameters, missing session or workspace file, failed logon).";
+  // A scheduled run tells the task scheduler when it started and how it ended.
   // A shell reads a CR as part of the last argument, so scripts end in LF.
-  const std::string bytes = Utf8ToCodePage(line, SystemAnsiCodePage()) + (shell ? "\n" : "\r\n");
+  if (shell) return "# " + note + "\n" + WrapWithRunRecord(line) + "\n";
+  // A character put as '?' would make the batch file name another file.
+  const int codePage = SystemAnsiCodePage();
+  const std::string missing = FirstUnmappableCharacter(line, codePage);
+  if (!missing.empty())
+    throw Exception("Cannot create the batch file \"" + BatchFile + "\": the character \"" + missing +
+                    "\" cannot be written in code page " + std::to_string(codePage));
+  return Utf8ToCodePage("@REM " + note + "\r\n" + line, codePage) + "\r\n";
+}
+
+void TBatchOptions::WriteBatchFile(const std::string& bytes) const {
   std::ofstream out(BatchFile, std::ios::binary | std::ios::trunc);
   if (!out) throw EInOutError("Cannot create file \"" + BatchFile + "\"");
   out << bytes;
   out.close();
   if (!out) throw EInOutError("Cannot write file \"" + BatchFile + "\"");
-  if (shell) {
+  if (IsShellScript(BatchFile)) {
+    std::error_code ec;
     std::filesystem::permissions(BatchFile,
                                  std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                      std::filesystem::perms::others_exec,
@@ -101,6 +110,8 @@ void TBatchOptions::CreateBatchFile() {
   }
   TLog::Global().Debug("TBatchOptions.CreateBatchFile " + BatchFile);
 }
+
+void TBatchOptions::CreateBatchFile() { WriteBatchFile(BatchFileBytes()); }
 
 bool TLogonBatchOptions::Validate() {
   if (SourceLogon && !SourceLogon->Validate()) {
@@ -115,9 +126,11 @@ bool TLogonBatchOptions::Validate() {
 }
 
 void TLogonBatchOptions::CreateBatchFile() {
+  // Made first: a batch file that cannot be written leaves the session file as it was.
+  const std::string bytes = BatchFileBytes();
   if (SourceLogon) SourceLogon->SaveToIni(SessionFile, "SourceDB");
   if (TargetLogon) TargetLogon->SaveToIni(SessionFile, "TargetDB");
-  TBatchOptions::CreateBatchFile();
+  WriteBatchFile(bytes);
 }
 
 void TLogonBatchFileCreator::PrepareOptions(TLogonBatchOptions& options, const std::string& sessionFile) const {

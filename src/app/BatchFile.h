@@ -20,7 +20,15 @@ class TBatchOptions : public TObject {
 
   // First failure wins; its text is left in ErrorMessage.
   virtual bool Validate();
+  // Throws, writing nothing, when a Windows batch file would need a character
+  // its code page cannot hold.
   virtual void CreateBatchFile();
+
+ protected:
+  // A shell script in UTF-8 ending in LF; a ".bat" or ".cmd" file in the
+  // system ANSI code page ending in CR LF.
+  std::string BatchFileBytes() const;
+  void WriteBatchFile(const std::string& bytes) const;
 };
 
 class TLogonBatchOptions : public TBatchOptions {

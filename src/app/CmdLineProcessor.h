@@ -14,6 +14,7 @@ namespace qv {
 
 class TDBObjectFactory;
 class TConvertSession;
+class TDBConvertObjectFactory;
 class TConvertSessionObjectFactory;
 class TTerminalProgress;
 
@@ -69,8 +70,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   std::string SqlTarget;  // "source", "dest" or "check"
   TDBObjectFactory* SourceDBFactory = nullptr;
   TDBObjectFactory* TargetDBFactory = nullptr;
-  TObject* SourceConvertFactory = nullptr;
-  TObject* TargetConvertFactory = nullptr;
+  TDBConvertObjectFactory* SourceConvertFactory = nullptr;
+  TDBConvertObjectFactory* TargetConvertFactory = nullptr;
 
   bool Process() override;
 

@@ -1,13 +1,21 @@
 #include "base/GlobalStore.h"
 
+#include <string>
+
+#include "platform/Exception.h"
+
 namespace qv {
 
-TObject* GSessionObjectFactory = nullptr;
+void ThrowGlobalNotSet(const char* name) {
+  throw Exception(std::string(name) + " is not set: the application object has not been built");
+}
+
+TGlobalRef<TConvertSessionObjectFactory> GSessionObjectFactory("GSessionObjectFactory");
 bool GDateTimeAsText = false;
-TObject* GConvertTypeOptions = nullptr;
-TObject* GSourceDBFactory = nullptr;
-TObject* GTargetDBFactory = nullptr;
-TObject* GSourceConvertFactory = nullptr;
-TObject* GTargetConvertFactory = nullptr;
+TGlobalRef<TConvertTypeOptions> GConvertTypeOptions("GConvertTypeOptions");
+TGlobalRef<TDBObjectFactory> GSourceDBFactory("GSourceDBFactory");
+TGlobalRef<TDBObjectFactory> GTargetDBFactory("GTargetDBFactory");
+TGlobalRef<TDBConvertObjectFactory> GSourceConvertFactory("GSourceConvertFactory");
+TGlobalRef<TDBConvertObjectFactory> GTargetConvertFactory("GTargetConvertFactory");
 
 }  // namespace qv

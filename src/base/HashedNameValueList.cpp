@@ -17,11 +17,6 @@ std::string THashedNameValueList::Value(const std::string& name) const {
   return it == Index_.end() ? std::string() : Items_[it->second].second;
 }
 
-int THashedNameValueList::IndexOfName(const std::string& name) const {
-  const auto it = Index_.find(name);
-  return it == Index_.end() ? -1 : static_cast<int>(it->second);
-}
-
 std::vector<std::string> THashedNameValueList::Names() const {
   std::vector<std::string> out;
   out.reserve(Items_.size());

@@ -16,7 +16,6 @@ class THashedNameValueList {
   // The value of a name, empty when the name is absent.
   std::string Value(const std::string& name) const;
   bool Contains(const std::string& name) const { return Index_.count(name) != 0; }
-  int IndexOfName(const std::string& name) const;
 
   std::size_t Count() const { return Items_.size(); }
   const std::string& Name(std::size_t i) const { return Items_[i].first; }

@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 
@@ -46,7 +45,8 @@ std::mutex& LogFileLock() {
 
 void WriteLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return;
-  const std::string line = Utf8ToCodePage("[" + LogTimeStamp() + "] " + text, SystemAnsiCodePage()) + "\r\n";
+  // UTF-8, as the text is: every path and name stays readable, whatever its script.
+  const std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
   std::lock_guard<std::mutex> lock(LogFileLock());
   std::ofstream f(fileName, std::ios::binary | std::ios::app);
   if (!f) throw EInOutError("Cannot open file \"" + fileName + "\"");
@@ -58,44 +58,71 @@ void TFileLogAppender::Append(const std::string& line) {
   if (!FileName.empty()) WriteLogLine(FileName, line);
 }
 
-std::string TMemoryLogAppender::Text() const {
+std::string TMemoryLogAppender::TextLocked() const {
   std::string out;
-  for (const auto& l : Lines) {
+  for (const auto& l : Lines_) {
     out += l;
     out += "\r\n";
   }
   return out;
 }
 
+std::string TMemoryLogAppender::Text() const {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return TextLocked();
+}
+
+std::vector<std::string> TMemoryLogAppender::Lines() const {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return Lines_;
+}
+
+void TMemoryLogAppender::Clear() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  Lines_.clear();
+}
+
 void TMemoryLogAppender::Append(const std::string& line) {
-  Lines.push_back(LogTimeStamp() + "\t" + line);
+  std::string stamped = LogTimeStamp() + "\t" + line;
+  std::lock_guard<std::mutex> lock(Lock_);
+  Lines_.push_back(std::move(stamped));
   if (MaxChars == 0) return;
-  if (AppendCount > 999) {
-    AppendCount = 0;
-    const std::string text = Text();
+  if (AppendCount_ > 999) {
+    AppendCount_ = 0;
+    const std::string text = TextLocked();
     const std::size_t len = Utf16Length(text);
     if (len > std::size_t(MaxChars)) {
       // Keep the last MaxChars - 6 code units: drop the rest from the front.
       const std::size_t drop = len - std::size_t(std::max(MaxChars - 6, 0));
       std::size_t cut = Utf16Prefix(text, drop).size();
       const std::string kept = "......" + text.substr(cut);
-      Lines = Split(kept.substr(0, kept.size() - 2), '\n');
-      for (auto& l : Lines)
+      Lines_ = Split(kept.substr(0, kept.size() - 2), '\n');
+      for (auto& l : Lines_)
         if (!l.empty() && l.back() == '\r') l.pop_back();
     }
   } else {
-    ++AppendCount;
+    ++AppendCount_;
   }
 }
 
-void TLogger::AddAppender(TLogAppender* appender) { Appenders_.push_back(appender); }
+void TLogger::AddAppender(TLogAppender* appender) {
+  std::lock_guard<std::recursive_mutex> lock(Lock_);
+  Appenders_.push_back(appender);
+}
 
 void TLogger::RemoveAppender(TLogAppender* appender) {
+  std::lock_guard<std::recursive_mutex> lock(Lock_);
   Appenders_.erase(std::remove(Appenders_.begin(), Appenders_.end(), appender), Appenders_.end());
+}
+
+std::vector<TLogAppender*> TLogger::Appenders() const {
+  std::lock_guard<std::recursive_mutex> lock(Lock_);
+  return Appenders_;
 }
 
 void TLogger::Log(TLogLevel level, const std::string& text) {
   const std::string line = LogLevelPrefix(level) + text;
+  std::lock_guard<std::recursive_mutex> lock(Lock_);
   // Copy: an appender may detach itself while being called.
   const auto appenders = Appenders_;
   for (auto* a : appenders)
@@ -106,6 +133,7 @@ namespace {
 // The table of named loggers. Its memory appender is attached to "Global" when
 // the table is first used, as the unit initialisation does.
 struct LoggerTable {
+  std::mutex lock;  // guards loggers and stat; the loggers lock themselves
   std::map<std::string, std::unique_ptr<TLogger>> loggers;  // keyed by upper-case name
   TMemoryLogAppender memory{524288};
   std::unique_ptr<TMemoryLogAppender> stat;
@@ -128,45 +156,49 @@ TExceptionReportHook& ReportHook() {
   return hook;
 }
 
-bool gGUIMode = false;
+std::atomic<bool> gGUIMode{false};
 }  // namespace
 
 TLogger& TLog::GetLogger(const std::string& name) {
   auto& t = Table();
+  std::lock_guard<std::mutex> lock(t.lock);
   auto& slot = t.loggers[UpperCase(name)];
   if (!slot) slot = std::make_unique<TLogger>(name);
   return *slot;
 }
 
 TMemoryLogAppender& TDebugHelper::LogAppender() { return Table().memory; }
-std::string TDebugHelper::GetLog() {
-  const auto& lines = Table().memory.Lines;
-  return Join(lines, "\r\n");
-}
+std::string TDebugHelper::GetLog() { return Join(Table().memory.Lines(), "\r\n"); }
 void TDebugHelper::ClearLog() { Table().memory.Clear(); }
 
 void TExceptionStat::Start() {
   auto& t = Table();
+  TLogger& global = TLog::Global();
+  std::lock_guard<std::mutex> lock(t.lock);
   if (t.stat) return;
   t.stat = std::make_unique<TMemoryLogAppender>(1024);
   t.stat->SetErrorLevel();
-  TLog::Global().AddAppender(t.stat.get());
+  global.AddAppender(t.stat.get());
 }
 
 void TExceptionStat::Stop() {
   auto& t = Table();
+  TLogger& global = TLog::Global();
+  std::lock_guard<std::mutex> lock(t.lock);
   if (!t.stat) return;
-  TLog::Global().RemoveAppender(t.stat.get());
+  global.RemoveAppender(t.stat.get());
   t.stat.reset();
 }
 
 bool TExceptionStat::HasErrors() {
-  const auto& t = Table();
+  auto& t = Table();
+  std::lock_guard<std::mutex> lock(t.lock);
   return t.stat && !t.stat->Text().empty();
 }
 
 void TExceptionStat::Clear() {
   auto& t = Table();
+  std::lock_guard<std::mutex> lock(t.lock);
   if (t.stat) t.stat->Clear();
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 // Named loggers, their appenders, and the records kept for exception reports.
 // A logger hands "level prefix + message" to each appender whose level the line
-// reaches; file lines are "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF in the
-// system ANSI code page, memory lines are time stamp + TAB + text.
+// reaches; file lines are "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF in
+// UTF-8, memory lines are time stamp + TAB + text.
+//
+// Any thread may log: the logger table, each logger's appender list and each
+// memory appender are locked, and file lines are written under one lock.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,7 @@ class TLogAppender {
  public:
   virtual ~TLogAppender() = default;
   virtual void Append(const std::string& line) = 0;
-  TLogLevel Level = llDebug;
+  std::atomic<TLogLevel> Level{llDebug};
   void SetDebugLevel() { Level = llDebug; }
   void SetInfoLevel() { Level = llInfo; }
   void SetErrorLevel() { Level = llError; }
@@ -52,11 +57,18 @@ class TMemoryLogAppender : public TLogAppender {
   void Append(const std::string& line) override;
   // Lines joined by CR LF, with a final line end (empty when there are none).
   std::string Text() const;
-  void Clear() { Lines.clear(); }
+  // A copy of the kept lines.
+  std::vector<std::string> Lines() const;
+  void Clear();
 
-  std::vector<std::string> Lines;
   int MaxChars = 0;  // in UTF-16 code units; 0 means no limit
-  int AppendCount = 0;
+
+ private:
+  std::string TextLocked() const;
+
+  mutable std::mutex Lock_;
+  std::vector<std::string> Lines_;
+  int AppendCount_ = 0;
 };
 
 class TLogger {
@@ -65,8 +77,9 @@ class TLogger {
   const std::string& Name() const { return Name_; }
   // Appenders are not owned: whoever frees one removes it first.
   void AddAppender(TLogAppender* appender);
+  // Returns only when no other thread is handing this appender a line.
   void RemoveAppender(TLogAppender* appender);
-  const std::vector<TLogAppender*>& Appenders() const { return Appenders_; }
+  std::vector<TLogAppender*> Appenders() const;
 
   void Log(TLogLevel level, const std::string& text);
   void Debug(const std::string& text) { Log(llDebug, text); }
@@ -75,6 +88,9 @@ class TLogger {
 
  private:
   std::string Name_;
+  // Held while appenders run, so a removed appender is no longer in use; an
+  // appender may log or detach itself on the same thread.
+  mutable std::recursive_mutex Lock_;
   std::vector<TLogAppender*> Appenders_;
 };
 

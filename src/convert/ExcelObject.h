@@ -34,8 +34,6 @@ class TExcelObject : public TObject {
   virtual int RowCount(int i) = 0;
   virtual std::vector<std::string> HeaderOf(int i) = 0;
   virtual void SetSheetIndex(int i) { SheetIndex = i; }
-  virtual void Hook7() {}
-  virtual void Hook8() {}
   // Rows and columns count from 1.
   virtual TXLSVariant CellVariant(int row, int col) = 0;
   virtual std::string CellText(int row, int col) = 0;

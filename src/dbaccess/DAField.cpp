@@ -14,7 +14,9 @@
 
 namespace qv {
 
-std::string FloatToStr(double value) {
+std::string FloatToStr(double value) { return FloatToStr(value, RegionalSettings().DecimalSeparator); }
+
+std::string FloatToStr(double value, char sep) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
@@ -30,7 +32,6 @@ std::string FloatToStr(double value) {
   digits[nd++] = sci[0];
   for (const char* p = sci + 2; p < e; ++p) digits[nd++] = *p;
   while (nd > 1 && digits[nd - 1] == '0') --nd;
-  const char sep = RegionalSettings().DecimalSeparator;
   char out[64];
   std::size_t n = 0;
   if (value < 0) out[n++] = '-';
@@ -111,8 +112,7 @@ const TDatePattern& CompiledPattern(const std::string& pattern) {
   return cache.back();
 }
 
-void AppendDateTime(std::string& out, const std::string& pattern, double dateTime) {
-  const auto& fs = RegionalSettings();
+void AppendDateTime(std::string& out, const TFormatSettings& fs, const std::string& pattern, double dateTime) {
   const TDatePattern& p = CompiledPattern(pattern);
   int year = 0, month = 0, day = 0;
   double date = 0;
@@ -142,43 +142,49 @@ void AppendDateTime(std::string& out, const std::string& pattern, double dateTim
   }
 }
 
-std::string FormatDateTime(const std::string& pattern, double dateTime) {
+}  // namespace
+
+std::string DateToStr(double dateTime) { return DateToStr(dateTime, RegionalSettings()); }
+std::string TimeToStr(double dateTime) { return TimeToStr(dateTime, RegionalSettings()); }
+std::string DateTimeToStr(double dateTime) { return DateTimeToStr(dateTime, RegionalSettings()); }
+
+std::string DateToStr(double dateTime, const TFormatSettings& fs) {
   std::string out;
-  AppendDateTime(out, pattern, dateTime);
+  AppendDateTime(out, fs, fs.ShortDateFormat, dateTime);
   return out;
 }
 
-}  // namespace
+std::string TimeToStr(double dateTime, const TFormatSettings& fs) {
+  std::string out;
+  AppendDateTime(out, fs, fs.LongTimeFormat, dateTime);
+  return out;
+}
 
-std::string DateToStr(double dateTime) { return FormatDateTime(RegionalSettings().ShortDateFormat, dateTime); }
-
-std::string TimeToStr(double dateTime) { return FormatDateTime(RegionalSettings().LongTimeFormat, dateTime); }
-
-std::string DateTimeToStr(double dateTime) {
+std::string DateTimeToStr(double dateTime, const TFormatSettings& fs) {
   double date = 0;
   std::int64_t ms = 0;
   SplitDateTime(dateTime, date, ms);
   std::string out;
-  AppendDateTime(out, RegionalSettings().ShortDateFormat, dateTime);
+  AppendDateTime(out, fs, fs.ShortDateFormat, dateTime);
   if (ms == 0) return out;
   out += ' ';
-  AppendDateTime(out, RegionalSettings().LongTimeFormat, dateTime);
+  AppendDateTime(out, fs, fs.LongTimeFormat, dateTime);
   return out;
 }
 
 namespace {
 
-std::string TextOf(const TDAFieldDef& def, const TDAValue& v) {
+std::string TextOf(const TDAFieldDef& def, const TDAValue& v, const TFormatSettings& fs) {
   if (v.textReady) return v.s;
   switch (v.kind) {
     case TDAValue::Kind::Null: return "";
     case TDAValue::Kind::Integer: return std::to_string(v.i);
-    case TDAValue::Kind::Float: return FloatToStr(v.f);
+    case TDAValue::Kind::Float: return FloatToStr(v.f, fs.DecimalSeparator);
     case TDAValue::Kind::Boolean: return v.b ? "True" : "False";
     case TDAValue::Kind::DateTime:
-      if (def.DataType == TFieldType::ftDate) return DateToStr(v.f);
-      if (def.DataType == TFieldType::ftTime) return TimeToStr(v.f);
-      return DateTimeToStr(v.f);
+      if (def.DataType == TFieldType::ftDate) return DateToStr(v.f, fs);
+      if (def.DataType == TFieldType::ftTime) return TimeToStr(v.f, fs);
+      return DateTimeToStr(v.f, fs);
     case TDAValue::Kind::Text:
     case TDAValue::Kind::Blob:
       return v.s;
@@ -188,7 +194,7 @@ std::string TextOf(const TDAFieldDef& def, const TDAValue& v) {
 
 }  // namespace
 
-std::string TDAField::AsString() const { return TextOf(Def_, Value_); }
+std::string TDAField::AsString() const { return TextOf(Def_, Value_, RegionalSettings()); }
 
 void TDAField::AsString(std::string& out) const {
   const auto& v = Value_;
@@ -196,15 +202,15 @@ void TDAField::AsString(std::string& out) const {
     out.assign(v.s);
     return;
   }
-  out = TextOf(Def_, v);
+  out = TextOf(Def_, v, RegionalSettings());
 }
 
-void TDAField::PrepareText(const TDAFieldDef& def, TDAValue& value) {
+void TDAField::PrepareText(const TDAFieldDef& def, TDAValue& value, const TFormatSettings& settings) {
   switch (value.kind) {
     case TDAValue::Kind::Integer:
     case TDAValue::Kind::Float:
     case TDAValue::Kind::DateTime:
-      value.s = TextOf(def, value);
+      value.s = TextOf(def, value, settings);
       value.textReady = true;
       break;
     default: break;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/DataAccess.h"
+#include "platform/RegionalSettings.h"
 
 namespace qv {
 
@@ -30,8 +31,9 @@ class TDAField {
   std::string AsString() const;
   // The same text into out, reusing its storage.
   void AsString(std::string& out) const;
-  // Makes the text form of a number or date ahead of use (AsString then copies it).
-  static void PrepareText(const TDAFieldDef& def, TDAValue& value);
+  // Makes the text form of a number or date ahead of use (AsString then copies
+  // it), with the regional settings given: a reader thread passes its own copy.
+  static void PrepareText(const TDAFieldDef& def, TDAValue& value, const TFormatSettings& settings);
   std::int64_t AsInteger() const;  // throws for texts that are no integer
   double AsFloat() const;
   bool AsBoolean() const;
@@ -41,10 +43,15 @@ class TDAField {
   TDAValue Value_;
 };
 
-// Text forms shared with other readers.
+// Text forms shared with other readers; without settings they use the
+// process-wide regional settings, which only the main thread may read.
 std::string FloatToStr(double value);         // 15 significant digits, general form
+std::string FloatToStr(double value, char decimalSeparator);
 std::string DateToStr(double dateTime);       // regional short date
 std::string TimeToStr(double dateTime);       // regional long time
 std::string DateTimeToStr(double dateTime);   // date, and the time when it is not midnight
+std::string DateToStr(double dateTime, const TFormatSettings& settings);
+std::string TimeToStr(double dateTime, const TFormatSettings& settings);
+std::string DateTimeToStr(double dateTime, const TFormatSettings& settings);
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 namespace qv {
 
 TRowPrefetcher::TRowPrefetcher(TDARecordSet& records, std::size_t fieldCount)
-    : Records_(records), FieldCount_(fieldCount), Worker_([this] { Run(); }) {}
+    : Records_(records), FieldCount_(fieldCount), Settings_(RegionalSettings()), Worker_([this] { Run(); }) {}
 
 TRowPrefetcher::~TRowPrefetcher() {
   {
@@ -70,7 +70,7 @@ void TRowPrefetcher::Run() {
         for (std::size_t i = 0; i < FieldCount_; ++i) {
           Records_.ReadValue(int(i), row[i]);
           // The text forms are made here too, off the thread that uses them.
-          if (i < defs.size()) TDAField::PrepareText(defs[i], row[i]);
+          if (i < defs.size()) TDAField::PrepareText(defs[i], row[i], Settings_);
         }
         ++count;
       }

@@ -3,7 +3,9 @@
 // works through the current one, so stepping the engine and decoding values
 // overlap with whatever consumes the rows. One batch is in flight at a time;
 // the caller hands its used batch back in exchange, so row vectors are reused.
-// Numbers and dates get their text form here as well.
+// Numbers and dates get their text form here as well, from a copy of the
+// regional settings taken when the prefetcher is made (the process-wide ones
+// belong to the main thread).
 //
 // Only the worker touches the record set between Request and Take, so the set
 // needs no locking of its own; whoever owns the set must not use it, or its
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/DataAccess.h"
+#include "platform/RegionalSettings.h"
 
 namespace qv {
 
@@ -43,6 +46,7 @@ class TRowPrefetcher {
 
   TDARecordSet& Records_;
   const std::size_t FieldCount_;
+  const TFormatSettings Settings_;
   std::mutex Lock_;
   std::condition_variable Wake_;
   TRows Back_;

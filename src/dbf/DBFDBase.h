@@ -244,7 +244,8 @@ class TDBFDBase {
   // Runs after Open; dBase 7 loads its field properties here.
   virtual void AfterOpen() {}
   virtual bool HasDeletedFlag() const { return true; }
-  // The accepted length check of one field (step 5 of preparing); throws.
+  // Throws when the field's length is not one its type allows (looser when
+  // metadata errors are ignored); run for every field while preparing.
   virtual void CheckFieldLength(int fieldNo);
   virtual void AfterPrepare() {}
   virtual bool MemoFlagInTableFlags() const { return false; }

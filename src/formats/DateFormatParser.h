@@ -37,8 +37,6 @@ class TDateFormatParser : public TObject {
   virtual std::string DisplayForm(const std::string& format) const { return format; }
   // DisplayForm(Detect(text)), or DefaultFormat() when nothing matched.
   virtual std::string DetectDisplay(const std::string& text);
-  // A hook for derived kinds; returns its argument.
-  virtual std::string TextHook(const std::string& text) const { return text; }
 
   void ClearLearned();
   std::string DefaultFormat() const;

@@ -23,7 +23,6 @@ class TRegex {
   // Throws qv::Exception "Invalid regular expression: " + pattern + ...
   explicit TRegex(const std::string& pattern);
   const std::string& Pattern() const { return Pattern_; }
-  int CaptureCount() const { return CaptureCount_; }
   bool Jitted() const { return Jitted_; }
 
   bool IsMatch(const std::string& text) const;

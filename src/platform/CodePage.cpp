@@ -125,4 +125,21 @@ std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   return Run(Open(name, "UTF-8"), utf8, "?", true);
 }
 
+std::string FirstUnmappableCharacter(const std::string& utf8, int codePage) {
+  if (codePage == 65001 || IsAscii(utf8)) return "";
+  const std::string name = IconvName(codePage);
+  if (name.empty()) throw Exception("Unsupported code page " + std::to_string(codePage));
+  const iconv_t cd = Open(name, "UTF-8");
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string character = utf8.substr(i, len);
+    // Converted alone with nothing put in its place, a character the code
+    // page cannot hold leaves no bytes.
+    if (lead >= 0x80 && Run(cd, character, "", true).empty()) return character;
+    i += len;
+  }
+  return "";
+}
+
 }  // namespace qv

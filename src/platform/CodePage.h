@@ -6,9 +6,10 @@
 
 namespace qv {
 
-// The system ANSI code page: log and batch files are written in it, and DBF
-// tables with code page 0 are read in it. Windows-1252 unless QUORVANE_ANSI_CODEPAGE
-// or SetSystemAnsiCodePage says otherwise.
+// The system ANSI code page: DBF tables with code page 0 are read in it and
+// Windows batch files (".bat", ".cmd") are written in it; everything else the
+// program writes for people or the shell here is UTF-8. Windows-1252 unless
+// QUORVANE_ANSI_CODEPAGE or SetSystemAnsiCodePage says otherwise.
 int SystemAnsiCodePage();
 void SetSystemAnsiCodePage(int codePage);
 
@@ -23,5 +24,9 @@ bool CodePageSupported(int codePage);
 std::string CodePageToUtf8(const std::string& bytes, int codePage);
 // Encodes UTF-8 into the code page; characters it cannot hold become '?'.
 std::string Utf8ToCodePage(const std::string& utf8, int codePage);
+// The first character of the UTF-8 text that the code page cannot hold (as
+// UTF-8); empty when every character fits. Throws Exception for a code page
+// this platform cannot convert.
+std::string FirstUnmappableCharacter(const std::string& utf8, int codePage);
 
 }  // namespace qv

@@ -58,7 +58,6 @@ void RegisterDAProvider(const std::string& name, TDAProviderFactory factory) {
   Providers()[UpperCase(name)] = std::move(factory);
 }
 
-bool DAProviderRegistered(const std::string& name) { return Providers().count(UpperCase(name)) != 0; }
 
 std::unique_ptr<TDAProvider> CreateDAProvider(const std::string& name) {
   const auto it = Providers().find(UpperCase(name));

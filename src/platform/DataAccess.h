@@ -138,7 +138,6 @@ using TDAProviderFactory = std::function<std::unique_ptr<TDAProvider>()>;
 void RegisterDAProvider(const std::string& name, TDAProviderFactory factory);
 // Throws Exception "Provider not found: <name>" for an unknown name.
 std::unique_ptr<TDAProvider> CreateDAProvider(const std::string& name);
-bool DAProviderRegistered(const std::string& name);
 
 }  // namespace qv
 

@@ -142,10 +142,6 @@ void AppendZeroPadded(std::string& out, int v, int width) {
 
 std::string FormatIsoDateTime(TDateTime value) { return FormatIsoDate(value) + " " + FormatIsoTime(value); }
 
-bool IsValidDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
-
 void DecodeDate(TDateTime dateTime, int& year, int& month, int& day) {
   CivilFromDays(static_cast<long long>(std::trunc(dateTime)) + kEpochDays, year, month, day);
 }

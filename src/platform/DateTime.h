@@ -61,7 +61,6 @@ std::string InvalidDateTimeText(double value);
 // Milliseconds per day.
 constexpr double kMSecsPerDay = 86400000.0;
 
-bool IsValidDate(int year, int month, int day);
 // The calendar date of a value's day (the fraction is ignored).
 void DecodeDate(TDateTime dateTime, int& year, int& month, int& day);
 // Date plus time of day given in milliseconds (0 .. 86 399 999).

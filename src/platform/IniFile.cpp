@@ -142,23 +142,11 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key, 
   WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
-}
-
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   const long i = FindKey(section, key);
   if (i < 0) return;
   Lines_.erase(Lines_.begin() + i);
   Save();
-}
-
-void TIniFile::EraseSection(const std::string& section) {
-  const auto before = Lines_.size();
-  Lines_.erase(std::remove_if(Lines_.begin(), Lines_.end(),
-                              [&](const Line& l) { return SameText(l.section, section); }),
-               Lines_.end());
-  if (Lines_.size() != before) Save();
 }
 
 }  // namespace qv

@@ -31,9 +31,7 @@ class TIniFile {
   // Writes go to disk at once (as the profile functions do).
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
-  void WriteBool(const std::string& section, const std::string& key, bool value);
   void DeleteKey(const std::string& section, const std::string& key);
-  void EraseSection(const std::string& section);
 
  protected:
   // The value as stored, whole; false when the key is missing.

@@ -1,27 +1,35 @@
 #include "session/ConvertMiscOptions.h"
 
+#include "session/ModelKeys.h"
+
 namespace qv {
 
+namespace {
+const TModelKeys<TConvertMiscOptions>& Keys() {
+  using M = TConvertMiscOptions;
+  static const auto keys = TModelKeys<M>().Integer("ErrorsToAllow", &M::ErrorsToAllow, 50).Text("LogFile", &M::LogFile);
+  return keys;
+}
+}  // namespace
+
+TConvertMiscOptions::TConvertMiscOptions() { Keys().Defaults(*this); }
+
 void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  f.WriteInteger(section, "ErrorsToAllow", ErrorsToAllow);
-  f.WriteText(section, "LogFile", LogFile);
+  Keys().Save(*this, fileName, section);
 }
 
 void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  ErrorsToAllow = f.ReadInteger(section, "ErrorsToAllow", 50);
-  LogFile = f.ReadText(section, "LogFile");
+  Keys().Load(*this, fileName, section);
 }
 
 bool TConvertMiscOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TConvertMiscOptions*>(&other);
-  return o && ErrorsToAllow == o->ErrorsToAllow && LogFile == o->LogFile;
+  return o && Keys().Same(*this, *o);
 }
 
 void TConvertMiscOptions::Describe(std::string& text) const {
   TDataConvertModel::Describe(text);
-  text += "\r\nErrorsToAllow: " + std::to_string(ErrorsToAllow) + ", LogFile: " + LogFile;
+  text += "\r\n" + Keys().Describe(*this);
 }
 
 }  // namespace qv

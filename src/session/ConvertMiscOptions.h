@@ -6,8 +6,10 @@ namespace qv {
 
 class TConvertMiscOptions : public TDataConvertModel {
  public:
+  TConvertMiscOptions();
+
   // An item stops when its error count exceeds this; 0 means no limit.
-  int ErrorsToAllow = 50;
+  int ErrorsToAllow;
   std::string LogFile;
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;

@@ -6,9 +6,11 @@ namespace qv {
 
 class TConvertRowsSelectOptions : public TDataConvertModel {
  public:
+  TConvertRowsSelectOptions();
+
   std::string LoadRowsType;  // "All" (or empty) or "Part"
-  int LoadRows = 0;          // with "Part": rows to convert
-  int SkipRows = 0;          // with "Part": leading rows to skip
+  int LoadRows;              // with "Part": rows to convert
+  int SkipRows;              // with "Part": leading rows to skip
 
   // "Part" compared case-insensitively.
   bool IsPart() const;

@@ -19,9 +19,13 @@ namespace qv {
 
 TConvertSession::TConvertSession(TConvertSessionObjectFactory* factory)
     : Item(std::make_unique<TConvertItem>()),
-      Factory_(factory ? factory : dynamic_cast<TConvertSessionObjectFactory*>(GSessionObjectFactory)) {}
+      Factory_(factory) {}
 
 TConvertSession::~TConvertSession() = default;
+
+TConvertSessionObjectFactory& TConvertSession::Factory() const {
+  return Factory_ ? *Factory_ : *GSessionObjectFactory;
+}
 
 void TConvertSession::SetModels(std::unique_ptr<TConvertTypeOptions> convertType,
                                 std::unique_ptr<TSourceSetOptions> sourceSet,
@@ -66,8 +70,8 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
     model->LoadFromFile(FileName, Section);
     model->AfterLoad();
   }
-  if (ConvertType && ConvertType->ConvertType.empty() && Factory_) {
-    const std::string kind = Factory_->KindOfExtension(SessionFileExtension(FileName));
+  if (ConvertType && ConvertType->ConvertType.empty()) {
+    const std::string kind = Factory().KindOfExtension(SessionFileExtension(FileName));
     if (!kind.empty()) ConvertType->Assign(TConvertTypeOptions(kind));
   }
 }
@@ -95,8 +99,8 @@ bool TConvertSession::IsEmpty() const {
 }
 
 std::unique_ptr<TTaskSession> TConvertSession::Clone() const {
-  if (!Factory_ || !ConvertType) throw Exception("TConvertSession.Clone without a session object factory");
-  return Factory_->NewSession(TConvertTypeOptions(*ConvertType));
+  if (!ConvertType) throw Exception("TConvertSession.Clone without a conversion type");
+  return Factory().NewSession(TConvertTypeOptions(*ConvertType));
 }
 
 void TConvertSession::Description(std::string& text) const {

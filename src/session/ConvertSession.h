@@ -63,11 +63,13 @@ class TConvertSession : public TTaskSession {
   TConvertMiscOptions* Misc = nullptr;
   std::unique_ptr<TConvertItem> Item;
 
-  TConvertSessionObjectFactory* Factory() const { return Factory_; }
+  // The factory given at construction, else the process-wide one (an
+  // exception naming it when that is not set).
+  TConvertSessionObjectFactory& Factory() const;
 
  private:
   std::vector<std::unique_ptr<TDataConvertModel>> Models_;
-  TConvertSessionObjectFactory* Factory_;
+  TConvertSessionObjectFactory* Factory_;  // nullptr: the process-wide one
 };
 
 }  // namespace qv

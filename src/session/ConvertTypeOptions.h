@@ -13,9 +13,6 @@ class TConvertTypeOptions : public TDataConvertModel {
   TConvertTypeOptions() = default;
   // From a kind name ("TableSetToExcel"): the two halves around "To".
   explicit TConvertTypeOptions(const std::string& convertType);
-  static std::unique_ptr<TConvertTypeOptions> FromKind(const std::string& convertType) {
-    return std::make_unique<TConvertTypeOptions>(convertType);
-  }
   // A copy fills an empty SourceType or DestType from the halves of ConvertType.
   TConvertTypeOptions(const TConvertTypeOptions& other);
   TConvertTypeOptions& operator=(const TConvertTypeOptions& other);

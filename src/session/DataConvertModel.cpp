@@ -65,10 +65,6 @@ std::string DecodeMultiLine(const std::string& value) {
 
 TModelFile::TModelFile(const std::string& fileName) : Ini_(AbsoluteFileName(fileName)) {}
 
-bool TModelFile::HasKey(const std::string& section, const std::string& key) const {
-  return Ini_.ValueExists(section, key);
-}
-
 std::string TModelFile::ReadText(const std::string& section, const std::string& key, const std::string& def) const {
   return Ini_.ReadString(section, key, def);
 }

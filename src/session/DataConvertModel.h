@@ -34,7 +34,6 @@ class TModelFile {
   explicit TModelFile(const std::string& fileName);
 
   const std::string& FileName() const { return Ini_.FileName(); }
-  bool HasKey(const std::string& section, const std::string& key) const;
 
   // text: as is; absent = def.
   std::string ReadText(const std::string& section, const std::string& key, const std::string& def = "") const;

@@ -19,7 +19,6 @@ class TDestSetContainOptions : public TDataConvertModel {
  public:
   // Prepares the destination model for one item.
   virtual void ConfigOne(TDestOptions&, const TItemNamePair&) {}
-  virtual bool Hook() const { return false; }
   virtual void Target(std::string& text) const { text.clear(); }
   // Name with every "\" and "/" replaced by "_".
   virtual void ItemFileName(const std::string& name, std::string& text) const;

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
 #include "session/DestOptions.h"
+#include "session/ModelKeys.h"
 
 namespace qv {
 
@@ -32,28 +33,33 @@ void TFileExportOptions::SetColumns(const std::vector<std::string>& names, const
   for (const auto& n : numericColumns) TableStruct->StructList2.SetValue(n, "1");
 }
 
+namespace {
+const TModelKeys<TExcelExportOptions>& ExcelKeys() {
+  using M = TExcelExportOptions;
+  static const auto keys = TModelKeys<M>()
+                               .Text("SheetName", &M::SheetName)
+                               .Text("SaveType", &M::SaveType)
+                               .Integer("RecordLimit", &M::RecordLimit, 65536)
+                               .IntTextFlag("ReplaceExistFile", &M::ReplaceExistFile, false)
+                               .Text("CellTypes", &M::CellTypes, kCellTypesText);
+  return keys;
+}
+}  // namespace
+
+TExcelExportOptions::TExcelExportOptions() { ExcelKeys().Defaults(*this); }
+
 void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  f.WriteText(section, "SheetName", SheetName);
-  f.WriteText(section, "SaveType", SaveType);
-  f.WriteInteger(section, "RecordLimit", RecordLimit);
-  f.WriteIntTextFlag(section, "ReplaceExistFile", ReplaceExistFile);
-  f.WriteText(section, "CellTypes", CellTypes);
+  ExcelKeys().Save(*this, fileName, section);
 }
 
 void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  SheetName = f.ReadText(section, "SheetName");
-  SaveType = f.ReadText(section, "SaveType");
-  RecordLimit = f.ReadInteger(section, "RecordLimit", 65536);
-  ReplaceExistFile = f.ReadIntTextFlag(section, "ReplaceExistFile", false);
-  CellTypes = IsTypedCells(f.ReadText(section, "CellTypes")) ? kCellTypesTyped : kCellTypesText;
+  ExcelKeys().Load(*this, fileName, section);
+  CellTypes = IsTypedCells(CellTypes) ? kCellTypesTyped : kCellTypesText;
 }
 
 bool TExcelExportOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TExcelExportOptions*>(&other);
-  return o && SheetName == o->SheetName && SaveType == o->SaveType && RecordLimit == o->RecordLimit &&
-         ReplaceExistFile == o->ReplaceExistFile && CellTypes == o->CellTypes;
+  return o && ExcelKeys().Same(*this, *o);
 }
 
 void TExcelExportOptions::Assign(const TFileExportOptions& other) {

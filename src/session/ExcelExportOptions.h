@@ -31,11 +31,9 @@ class TFileExportOptions : public TDataConvertModel {
   virtual void Assign(const TFileExportOptions& other);
   virtual void CreateWriter() {}
   virtual void ConfigureWriter() {}
-  virtual void AfterConfigure() {}
   virtual void Description(std::string& text) const { text.clear(); }
   // The extension (without dot) of files this export writes; empty in the base.
   virtual std::string FileExtension() const { return ""; }
-  virtual std::string FileFilter() const { return ""; }
 
   // Names become the structure's Fields and FieldNames, the date formats its
   // DateFormats; the null-if texts go to StructList1 (name=text) and the
@@ -46,10 +44,12 @@ class TFileExportOptions : public TDataConvertModel {
 
 class TExcelExportOptions : public TFileExportOptions {
  public:
+  TExcelExportOptions();
+
   std::string SheetName;
   std::string SaveType;
-  int RecordLimit = 65536;
-  bool ReplaceExistFile = false;
+  int RecordLimit;
+  bool ReplaceExistFile;
   // "Text": every value as the reader's text, as sessions always had it;
   // "Typed": dates, times, logicals and numbers as cells of their kind.
   std::string CellTypes = kCellTypesText;

@@ -4,26 +4,32 @@
 #include "base/RttiUtil.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
+#include "session/ModelKeys.h"
 
 namespace qv {
 
+namespace {
+const TModelKeys<TDestFileOptions>& DestFileKeys() {
+  using M = TDestFileOptions;
+  static const auto keys = TModelKeys<M>().Text("DestFile", &M::DestFile, "", "DataFile").Text("Encoding", &M::Encoding);
+  return keys;
+}
+}  // namespace
+
 void TDestFileOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  f.WriteText(section, "DestFile", DestFile);
-  f.WriteText(section, "Encoding", Encoding);
+  DestFileKeys().Save(*this, fileName, section);
 }
 
 void TDestFileOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  DestFile = f.ReadText(section, "DestFile");
-  if (DestFile.empty()) DestFile = f.ReadText(section, "DataFile");
-  Encoding = f.ReadText(section, "Encoding");
-  if (Encoding.empty()) Encoding = f.ReadIntTextFlag(section, "UseUnicode", false) ? "Unicode" : "ANSI";
+  DestFileKeys().Load(*this, fileName, section);
+  // Older files said only whether the text was Unicode.
+  if (Encoding.empty())
+    Encoding = TModelFile(fileName).ReadIntTextFlag(section, "UseUnicode", false) ? "Unicode" : "ANSI";
 }
 
 bool TDestFileOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TDestFileOptions*>(&other);
-  return o && DestFile == o->DestFile && Encoding == o->Encoding;
+  return o && DestFileKeys().Same(*this, *o);
 }
 
 std::unique_ptr<TFileExportOptions> NewFileExportOptions(const std::string& destType) {

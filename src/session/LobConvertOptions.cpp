@@ -2,7 +2,40 @@
 
 #include <typeinfo>
 
+#include "session/ModelKeys.h"
+
 namespace qv {
+
+namespace {
+const TModelKeys<TLobConvertOptions>& LobKeys() {
+  using M = TLobConvertOptions;
+  static const auto keys = TModelKeys<M>().Flag("ExportBlob", &M::ExportBlob, false).Flag("ExportClob", &M::ExportClob, false);
+  return keys;
+}
+
+// The large-object flags again, then the file keys.
+const TModelKeys<TBlobUnloadOptions>& BlobKeys() {
+  using M = TBlobUnloadOptions;
+  static const auto keys = TModelKeys<M>()
+                               .Flag("ExportBlob", &M::ExportBlob, false)
+                               .Flag("ExportClob", &M::ExportClob, false)
+                               .Flag("ToSeparateFile", &M::ToSeparateFile, false)
+                               .Text("FolderRoot", &M::FolderRoot)
+                               .Integer("FolderFileCount", &M::FolderFileCount, 1000);
+  return keys;
+}
+}  // namespace
+
+TLobConvertOptions::TLobConvertOptions() {
+  LobKeys().Defaults(*this);
+  ExportClob = true;
+}
+
+TBlobUnloadOptions::TBlobUnloadOptions() {
+  const bool exportClob = ExportClob;
+  BlobKeys().Defaults(*this);
+  ExportClob = exportClob;
+}
 
 void TLobConvertOptions::Assign(const TLobConvertOptions& other) {
   ExportClob = other.ExportClob;
@@ -10,20 +43,16 @@ void TLobConvertOptions::Assign(const TLobConvertOptions& other) {
 }
 
 void TLobConvertOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  f.WriteFlag(section, "ExportBlob", ExportBlob);
-  f.WriteFlag(section, "ExportClob", ExportClob);
+  LobKeys().Save(*this, fileName, section);
 }
 
 void TLobConvertOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  ExportBlob = f.ReadFlag(section, "ExportBlob", false);
-  ExportClob = f.ReadFlag(section, "ExportClob", false);
+  LobKeys().Load(*this, fileName, section);
 }
 
 bool TLobConvertOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TLobConvertOptions*>(&other);
-  return o && typeid(*this) == typeid(other) && ExportClob == o->ExportClob && ExportBlob == o->ExportBlob;
+  return o && typeid(*this) == typeid(other) && LobKeys().Same(*this, *o);
 }
 
 void TBlobUnloadOptions::Assign(const TLobConvertOptions& other) {
@@ -36,25 +65,16 @@ void TBlobUnloadOptions::Assign(const TLobConvertOptions& other) {
 }
 
 void TBlobUnloadOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TLobConvertOptions::SaveToFile(fileName, section);
-  TModelFile f(fileName);
-  f.WriteFlag(section, "ToSeparateFile", ToSeparateFile);
-  f.WriteText(section, "FolderRoot", FolderRoot);
-  f.WriteInteger(section, "FolderFileCount", FolderFileCount);
+  BlobKeys().Save(*this, fileName, section);
 }
 
 void TBlobUnloadOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TLobConvertOptions::LoadFromFile(fileName, section);
-  TModelFile f(fileName);
-  ToSeparateFile = f.ReadFlag(section, "ToSeparateFile", false);
-  FolderRoot = f.ReadText(section, "FolderRoot");
-  FolderFileCount = f.ReadInteger(section, "FolderFileCount", 1000);
+  BlobKeys().Load(*this, fileName, section);
 }
 
 bool TBlobUnloadOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TBlobUnloadOptions*>(&other);
-  return o && TLobConvertOptions::SameAs(other) && ToSeparateFile == o->ToSeparateFile &&
-         FolderRoot == o->FolderRoot && FolderFileCount == o->FolderFileCount;
+  return o && typeid(*this) == typeid(other) && BlobKeys().Same(*this, *o);
 }
 
 std::string TBlobUnloadOptions::RowFileBase(std::int64_t row) const {

@@ -10,22 +10,26 @@ namespace qv {
 
 class TLobConvertOptions : public TDataConvertModel {
  public:
-  bool ExportClob = true;
-  bool ExportBlob = false;
+  TLobConvertOptions();
+
+  // A new model exports text memos; a session file without the key did not.
+  bool ExportClob;
+  bool ExportBlob;
 
   virtual void Assign(const TLobConvertOptions& other);
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
-  // Both flags read with default false.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
   bool SameAs(const TDataConvertModel& other) const override;
 };
 
 class TBlobUnloadOptions : public TLobConvertOptions, public TLobFileTarget {
  public:
-  bool ToSeparateFile = false;
+  TBlobUnloadOptions();
+
+  bool ToSeparateFile;
   std::string FolderRoot;
-  int FolderFileCount = 1000;
+  int FolderFileCount;
 
   void Assign(const TLobConvertOptions& other) override;
   void SaveToFile(const std::string& fileName, const std::string& section) override;

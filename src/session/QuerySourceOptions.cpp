@@ -28,7 +28,8 @@ TQuerySourceOptions::TQuerySourceOptions() : Query(std::make_unique<TSourceQuery
   ItemName = "Data";
   DestItemName = "Data";
   CreateTableStruct();
-  CreateReader();
+  // Without the factory yet, the reader is created on first need.
+  if (GSourceConvertFactory) CreateReader();
 }
 
 TQuerySourceOptions::~TQuerySourceOptions() = default;
@@ -41,7 +42,7 @@ void TQuerySourceOptions::CreateTableStruct() {
 }
 
 void TQuerySourceOptions::CreateReader() {
-  if (auto* factory = dynamic_cast<TDBConvertObjectFactory*>(GSourceConvertFactory)) Reader = factory->NewDBReader();
+  Reader = GSourceConvertFactory->NewDBReader();
 }
 
 void TQuerySourceOptions::PrepareReader() {
@@ -55,10 +56,8 @@ void TQuerySourceOptions::PrepareReader() {
 }
 
 void TQuerySourceOptions::FillTableStruct() {
-  if (!DBTableStruct->DBFactory) {
-    if (auto* factory = SourceDBFactory()) DBTableStruct->SetDBFactory(factory);
-  }
-  if (DBTableStruct->DBFactory) DBTableStruct->FetchFieldNamesAndTypes(StripOneSemicolon(Query->Sql));
+  if (!DBTableStruct->DBFactory) DBTableStruct->SetDBFactory(&*GSourceDBFactory);
+  DBTableStruct->FetchFieldNamesAndTypes(StripOneSemicolon(Query->Sql));
   // The column filter delivers the chosen columns only, in their order.
   DBTableStruct->SetFields(SelectedColumnNames);
 }

@@ -14,8 +14,6 @@ class TSourceOptions;
 
 class TSourceSetChoiceOptions : public TDataConvertModel {
  public:
-  virtual std::string SourceNameHook(const std::string& name) const { return name; }
-  virtual std::string DestNameHook(const std::string& name) const { return name; }
   virtual std::string FirstItemName() const = 0;
   virtual int ItemCount() const = 0;
   // Points the source model at item index.

@@ -10,6 +10,7 @@
 #include "dbaccess/DBReader.h"
 #include "platform/Exception.h"
 #include "platform/TextUtil.h"
+#include "session/ModelKeys.h"
 
 namespace qv {
 
@@ -29,11 +30,21 @@ std::string UnquoteOnce(const std::string& name) {
 
 }  // namespace
 
-TDBObjectFactory* SourceDBFactory() { return dynamic_cast<TDBObjectFactory*>(GSourceDBFactory); }
+TDBObjectFactory* SourceDBFactory() { return GSourceDBFactory.Get(); }
 
 // --- TSourceSchemaOptions ---------------------------------------------------
 
+namespace {
+const TModelKeys<TSourceSchemaOptions>& SchemaKeys() {
+  using M = TSourceSchemaOptions;
+  static const auto keys =
+      TModelKeys<M>().Text("SourceSchema", &M::SchemaName, "", "Schema").Flag("ShowViews", &M::ShowViews, false);
+  return keys;
+}
+}  // namespace
+
 TSourceSchemaOptions::TSourceSchemaOptions() {
+  SchemaKeys().Defaults(*this);
   if (auto* factory = SourceDBFactory()) {
     SchemaName = factory->Dictionary().SchemaName;
     if (SchemaName.empty() && Connected(factory)) SchemaName = factory->Dictionary().DefaultSchema();
@@ -41,22 +52,17 @@ TSourceSchemaOptions::TSourceSchemaOptions() {
 }
 
 void TSourceSchemaOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  f.WriteText(section, "SourceSchema", SchemaName);
-  f.WriteFlag(section, "ShowViews", ShowViews);
+  SchemaKeys().Save(*this, fileName, section);
 }
 
 void TSourceSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  SchemaName = f.ReadText(section, "SourceSchema");
-  if (SchemaName.empty()) SchemaName = f.ReadText(section, "Schema");
-  ShowViews = f.ReadFlag(section, "ShowViews", false);
+  SchemaKeys().Load(*this, fileName, section);
   RefreshTableNames();
 }
 
 bool TSourceSchemaOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TSourceSchemaOptions*>(&other);
-  return o && SchemaName == o->SchemaName && ShowViews == o->ShowViews;
+  return o && SchemaKeys().Same(*this, *o);
 }
 
 void TSourceSchemaOptions::RefreshTableNames() {
@@ -70,19 +76,25 @@ void TSourceSchemaOptions::RefreshTableNames() {
 
 // --- TSourceTableOptions ----------------------------------------------------
 
+namespace {
+const TModelKeys<TSourceTableOptions>& TableKeys() {
+  using M = TSourceTableOptions;
+  static const auto keys = TModelKeys<M>().Text("SourceTable", &M::TableName, "", "Table");
+  return keys;
+}
+}  // namespace
+
 void TSourceTableOptions::SaveToFile(const std::string& fileName, const std::string& section) {
-  TModelFile(fileName).WriteText(section, "SourceTable", TableName);
+  TableKeys().Save(*this, fileName, section);
 }
 
 void TSourceTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-  TModelFile f(fileName);
-  TableName = f.ReadText(section, "SourceTable");
-  if (TableName.empty()) TableName = f.ReadText(section, "Table");
+  TableKeys().Load(*this, fileName, section);
 }
 
 bool TSourceTableOptions::SameAs(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TSourceTableOptions*>(&other);
-  return o && TableName == o->TableName;
+  return o && TableKeys().Same(*this, *o);
 }
 
 // --- TTableSourceOptions ----------------------------------------------------
@@ -92,7 +104,8 @@ TTableSourceOptions::TTableSourceOptions()
   CreateTableStruct();
   if (auto* factory = SourceDBFactory()) DBHelper = CreateDBObject<TDBHelper>(factory->DBType(), "DBHelper");
   Table->SchemaName = Schema->SchemaName;
-  CreateReader();
+  // Without the factory yet, the reader is created on first need.
+  if (GSourceConvertFactory) CreateReader();
 }
 
 TTableSourceOptions::~TTableSourceOptions() = default;
@@ -105,7 +118,7 @@ void TTableSourceOptions::CreateTableStruct() {
 }
 
 void TTableSourceOptions::CreateReader() {
-  if (auto* factory = dynamic_cast<TDBConvertObjectFactory*>(GSourceConvertFactory)) Reader = factory->NewDBReader();
+  Reader = GSourceConvertFactory->NewDBReader();
 }
 
 const TDBHelper& TTableSourceOptions::Helper() const {

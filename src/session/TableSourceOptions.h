@@ -12,8 +12,9 @@ namespace qv {
 
 class TDBObjectFactory;
 
-// The source database factory (GSourceDBFactory) as its class; nullptr when
-// none is set up.
+// The source database factory (GSourceDBFactory); nullptr before the
+// application object sets it, for models built before that (they fill in what
+// depends on the database later).
 TDBObjectFactory* SourceDBFactory();
 
 class TSourceSchemaOptions : public TDataConvertModel {
@@ -22,7 +23,7 @@ class TSourceSchemaOptions : public TDataConvertModel {
   TSourceSchemaOptions();
 
   std::string SchemaName;
-  bool ShowViews = false;
+  bool ShowViews;
   std::vector<std::string> TableNames;
 
   // "SourceSchema" (legacy "Schema"), "ShowViews"; TableNames refilled after loading.

@@ -34,11 +34,8 @@ std::string AreaSourceType(const TConvertTypeOptions& type) {
                                                           : type.SourceType;
 }
 
-TConvertSessionObjectFactory& SessionFactory() {
-  auto* f = dynamic_cast<TConvertSessionObjectFactory*>(GSessionObjectFactory);
-  if (!f) throw Exception("No session object factory");
-  return *f;
-}
+// Raises an exception naming the entry when the application object has not set it.
+TConvertSessionObjectFactory& SessionFactory() { return *GSessionObjectFactory; }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "app/BatchFile.h"
 #include "platform/Params.h"
 #include "platform/TaskRunRecord.h"

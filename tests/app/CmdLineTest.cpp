@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../TestHome.h"
 #include "../dbf/DBFTestUtil.h"
+#include "../support/Files.h"
 #include "app/BatchFile.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "platform/IniFile.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "base/Log.h"
 #include "platform/CodePage.h"
 
@@ -19,7 +19,7 @@ struct Recorder : qv::TLogAppender {
 };
 }  // namespace
 
-TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
+TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInUtf8) {
   TempDir dir;
   const auto file = dir.File("exception.log");
   qv::TFileLogAppender appender(file);
@@ -27,7 +27,7 @@ TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
   auto& logger = qv::TLog::GetLogger("logtest-file");
   logger.AddAppender(&appender);
   logger.Info("not written");
-  logger.Error("caf\xC3\xA9 failed");
+  logger.Error("café 出 failed");
   logger.Log(qv::llFatal, "dead");
   logger.Log(7, "odd level");  // an unknown level passes the threshold, prefixed like debug
   logger.RemoveAppender(&appender);
@@ -35,7 +35,7 @@ TEST(Log, FileLineFormatIsBracketedStampLevelTabTextCrLfInAnsi) {
 
   const std::string text = ReadAll(file);
   const std::regex line(
-      R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tcaf\xE9 failed\r\n)"
+      R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tcafé 出 failed\r\n)"
       R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[fatal\]\tdead\r\n)"
       R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[debug\]\todd level\r\n)");
   EXPECT_TRUE(std::regex_match(text, line)) << text;
@@ -77,7 +77,7 @@ TEST(Log, MemoryAppenderTrimsOnEvery1001stLineToExactlyMaxChars) {
   qv::TMemoryLogAppender mem(1024);
   const std::string longLine(100, 'x');
   for (int i = 0; i < 1000; ++i) mem.Append(longLine + std::to_string(i));
-  EXPECT_EQ(mem.Lines.size(), 1000u);  // no trim yet, far over the limit
+  EXPECT_EQ(mem.Lines().size(), 1000u);  // no trim yet, far over the limit
   mem.Append("the 1001st");
   const std::string text = mem.Text();
   EXPECT_EQ(text.size(), 1024u);
@@ -93,8 +93,8 @@ TEST(Log, MemoryAppenderTrimsOnEvery1001stLineToExactlyMaxChars) {
 TEST(Log, MemoryLineIsStampTabText) {
   qv::TMemoryLogAppender mem;
   mem.Append("[info]\thello");
-  ASSERT_EQ(mem.Lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(mem.Lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t\[info\]\thello)")));
+  ASSERT_EQ(mem.Lines().size(), 1u);
+  EXPECT_TRUE(std::regex_match(mem.Lines()[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t\[info\]\thello)")));
 }
 
 TEST(Log, GlobalKeepsDebugLinesInTheDebugLog) {

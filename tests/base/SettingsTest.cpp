@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "base/AppSettings.h"
 #include "base/MyIniFile.h"
 #include "platform/Exception.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbaccess/DbfFixture.h"
 #include "MemoryReader.h"
 #include "base/Log.h"

@@ -16,10 +16,8 @@
 namespace {
 
 using qv::test::kPython;
-using qv::test::ReadWhole;
 using qv::test::RunCommand;
 using qv::test::TTempDir;
-using qv::test::WriteWhole;
 namespace fs = std::filesystem;
 
 bool HaveReaders() {
@@ -32,7 +30,7 @@ bool HaveReaders() {
 // "s:" + text (empty cells as "-"). openpyxl for XLSX, xlrd for XLS.
 std::string Summary(const std::string& file, const TTempDir& dir) {
   const std::string script = dir.File("summary.py");
-  WriteWhole(script, R"PY(
+  qvtest::WriteAll(script, R"PY(
 import sys
 name = sys.argv[1]
 out = open(sys.argv[2], 'w', encoding='utf-8')
@@ -70,7 +68,7 @@ else:
 )PY");
   const auto r = RunCommand(std::string(kPython) + " " + script + " '" + file + "' '" + dir.File("summary.txt") + "'");
   EXPECT_EQ(r.Status, 0) << r.Output;
-  return ReadWhole(dir.File("summary.txt"));
+  return qvtest::ReadAll(dir.File("summary.txt"));
 }
 
 // A writer for fileName with the sheet "Data", text source columns unless types are given.
@@ -137,7 +135,7 @@ TEST(ExcelWriterFormat, XlsmFileIsAnXlsxPackageUnderItsOwnName) {
   run.W.BeforeWork();
   run.Rows(2);
   run.W.AfterWork();
-  EXPECT_EQ(ReadWhole(dir.File("book.xlsm")).substr(0, 2), "PK");
+  EXPECT_EQ(qvtest::ReadAll(dir.File("book.xlsm")).substr(0, 2), "PK");
   fs::copy_file(dir.File("book.xlsm"), dir.File("copy.xlsx"));
   EXPECT_EQ(Summary(dir.File("copy.xlsx"), dir),
             "S\tData\t3\nR\t0\ts:A|s:B|s:C\nR\t1\ts:r1c0|s:r1c1|s:r1c2\nR\t2\ts:r2c0|s:r2c1|s:r2c2\n");
@@ -379,7 +377,7 @@ TEST(ExcelWriterCells, LongTextsAreCutTo32767Characters) {
     run.W.Write();
     run.W.AfterWork();
     const std::string script = dir.File("len.py");
-    WriteWhole(script, std::string("import sys\n") +
+    qvtest::WriteAll(script, std::string("import sys\n") +
                            (std::string(ext) == ".xls"
                                 ? "import xlrd\nv = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(1, 0)\n"
                                 : "import openpyxl\nv = openpyxl.load_workbook(sys.argv[1]).worksheets[0]['A2'].value\n") +
@@ -393,25 +391,25 @@ TEST(ExcelWriterBackup, ReplaceAndAddKeepTheOldWorkbookAsBak) {
   TTempDir dir;
   const std::string file = dir.File("book.xls");
   MakeBook(file, {"Old"});
-  const std::string original = ReadWhole(file);
-  WriteWhole(file + ".bak", "stale");
+  const std::string original = qvtest::ReadAll(file);
+  qvtest::WriteAll(file + ".bak", "stale");
   {
     TRun run(file, {"A"});
     run.W.BackupFile(true);
     // The workbook stays under its name until the new one replaces it.
-    EXPECT_EQ(ReadWhole(file), original);
-    EXPECT_EQ(ReadWhole(file + ".bak"), original);
+    EXPECT_EQ(qvtest::ReadAll(file), original);
+    EXPECT_EQ(qvtest::ReadAll(file + ".bak"), original);
     run.W.BeforeWork();
     run.Rows(1);
     run.W.AfterWork();
     EXPECT_EQ(SheetsOf(file), std::vector<std::string>{"Data"});
   }
-  const std::string second = ReadWhole(file);
+  const std::string second = qvtest::ReadAll(file);
   {
     TRun run(file, {"A"});
     run.W.SetSheetName("More");
     run.W.BackupFile(false);
-    EXPECT_EQ(ReadWhole(file + ".bak"), second);
+    EXPECT_EQ(qvtest::ReadAll(file + ".bak"), second);
     run.W.BeforeWork();
     run.Rows(1);
     run.W.AfterWork();
@@ -428,7 +426,7 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
   for (const char* ext : {".xlsx", ".xls"}) {
     const std::string file = dir.File(std::string("kept") + ext);
     MakeBook(file, {"A", "Data"});
-    const std::string before = ReadWhole(file);
+    const std::string before = qvtest::ReadAll(file);
     {
       TRun run(file, {"A"});
       run.W.BackupFile(false);
@@ -437,8 +435,8 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
       run.Rows(600);
       // The converter stops here: no AfterWork.
     }
-    EXPECT_EQ(ReadWhole(file), before) << ext;
-    EXPECT_EQ(ReadWhole(file + ".bak"), before) << ext;
+    EXPECT_EQ(qvtest::ReadAll(file), before) << ext;
+    EXPECT_EQ(qvtest::ReadAll(file + ".bak"), before) << ext;
     // No temporary or lock file outlives the export.
     for (const auto& e : fs::directory_iterator(dir.Path)) {
       const std::string name = e.path().filename().string(), book = "kept" + std::string(ext);
@@ -450,11 +448,11 @@ TEST(ExcelWriterBackup, StoppedExportLeavesTheWorkbookAsItWas) {
 TEST(ExcelWriterBackup, UnreadableWorkbookFailsAtBeforeWorkAndIsNotChanged) {
   TTempDir dir;
   const std::string file = dir.File("broken.xlsx");
-  WriteWhole(file, "PK\x03\x04 not really a zip");
-  const std::string before = ReadWhole(file);
+  qvtest::WriteAll(file, "PK\x03\x04 not really a zip");
+  const std::string before = qvtest::ReadAll(file);
   TRun run(file, {"A"});
   EXPECT_THROW(run.W.BeforeWork(), std::exception);
-  EXPECT_EQ(ReadWhole(file), before);
+  EXPECT_EQ(qvtest::ReadAll(file), before);
 }
 
 TEST(ExcelObject, ListsNonEmptySheetsWithRowsAndHeaders) {
@@ -488,7 +486,7 @@ TEST(ExcelObject, ListsNonEmptySheetsWithRowsAndHeaders) {
   EXPECT_EQ(std::get<double>(x.CellVariant(2, 2)), 41.0);
 
   const std::string bad = dir.File("bad.xls");
-  WriteWhole(bad, "hello");
+  qvtest::WriteAll(bad, "hello");
   qv::TNativeExcelObject y;
   try {
     y.Load(bad);
@@ -524,7 +522,7 @@ TEST(ExcelWriterXlsx, ReplacedSheetKeepsItsPlaceChartAndNames) {
   if (!HaveReaders()) GTEST_SKIP() << "openpyxl/xlrd not installed";
   TTempDir dir;
   const std::string file = dir.File("rich.xlsx");
-  WriteWhole(dir.File("make.py"), kMakeRichBook);
+  qvtest::WriteAll(dir.File("make.py"), kMakeRichBook);
   ASSERT_EQ(RunCommand(std::string(kPython) + " " + dir.File("make.py") + " '" + file + "'").Status, 0);
   const auto before = qv::test::ReadParts(file);
   {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "convert/FileWriter.h"
 #include "convert/TxtWriter.h"
 #include "platform/CodePage.h"

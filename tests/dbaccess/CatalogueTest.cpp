@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"

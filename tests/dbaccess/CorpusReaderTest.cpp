@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "../dbf/JsonLite.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAField.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus/";
+const std::string kCorpus = qvtest::CorpusPath() + "/";
 const std::string kDump = std::string(QUORVANE_BINARY_DIR) + "/tools/quorvane-dbfdump";
 
 std::vector<std::string> DumpLines(const std::string& file) {

@@ -3,13 +3,14 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAQuery.h"
 #include "dbf/DBFConnProvider.h"
 
 namespace {
 
-const std::string kFolder = std::string(QUORVANE_SHARED_DIR) + "/corpus/albfernandez_javadbf/src/test/resources";
+const std::string kFolder = qvtest::CorpusPath() + "/albfernandez_javadbf/src/test/resources";
 
 struct CorpusFolder : ::testing::Test {
   void SetUp() override {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DAMetaData.h"

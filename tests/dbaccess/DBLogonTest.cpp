@@ -2,7 +2,7 @@
 // DBF folders written in the test.
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "base/AppSettings.h"
 #include "formats/ConvertFormatClasses.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "base/GlobalStore.h"
 #include "base/Log.h"

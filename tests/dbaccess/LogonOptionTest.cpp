@@ -2,7 +2,7 @@
 // sections and command-line pairs, and the dialog's logic without its window.
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "base/AppSettings.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBFDBLogonOption.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "DbfFixture.h"
 #include "formats/ConvertFormatClasses.h"
 #include "dbaccess/DAConnection.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "../support/Corpus.h"
 #include "IndexTestUtil.h"
 #include "dbf/CdxFile.h"
 #include "dbf/DBFDBase.h"
@@ -186,8 +187,8 @@ TEST(CdxFile, CodebaseTableWithDBaseIIIHeaderOpensItsCdx) {
     b.TableFlags = 0x01;
     b.Fields = {{"NAME", 'C', 8}, {"N", 'N', 3}};
     b.Records = {b.Record({"BOB", "1"}), b.Record({"ANN", "2"}, '*')};
-    qvtest::WriteFile(dir.File("t.dbf"), b.Build());
-    qvtest::WriteFile(dir.File(indexName), cdx);
+    qvtest::WriteAll(dir.File("t.dbf"), b.Build());
+    qvtest::WriteAll(dir.File(indexName), cdx);
     auto table = OpenDBFTable(dir.File("t.dbf"), qvtest::LogonOptions());
     EXPECT_EQ(table->DBFFormat(), dfdBaseIII);
     ASSERT_NE(table->IndexFile(), nullptr);
@@ -209,7 +210,7 @@ TEST(CdxFile, CodebaseTableWithDBaseIIIHeaderOpensItsCdx) {
 }
 
 TEST(CdxFile, CorpusFilterTexts) {
-  const std::string path = std::string(QUORVANE_SHARED_DIR) + "/corpus/incubus_DBD-XBase/t/rooms.cdx";
+  const std::string path = qvtest::CorpusPath() + "/incubus_DBD-XBase/t/rooms.cdx";
   if (!FileExists(path)) GTEST_SKIP() << "corpus missing";
   TCDXFile cdx(path, nullptr);
   cdx.SetFields({{"ROOMNAME", 'C', 10, false}, {"FACILITY", 'C', 10, false}});
@@ -228,7 +229,7 @@ TEST(CdxFile, CorpusFilterTexts) {
 // Every index file of the corpus opens, and every tag walks to the end with
 // keys in index order and record numbers inside the table.
 TEST(CdxFile, CorpusIndexesOpenAndWalk) {
-  const std::string root = std::string(QUORVANE_SHARED_DIR) + "/corpus";
+  const std::string root = qvtest::CorpusPath();
   if (!FileExists(root + "/MANIFEST.md")) GTEST_SKIP() << "corpus missing";
   std::vector<std::string> indexes;
   std::function<void(const std::string&)> walk = [&](const std::string& dir) {
@@ -319,7 +320,7 @@ TEST(CdxFile, CorpusIndexesOpenAndWalk) {
 // Corpus index files with bytes overwritten or cut at pseudo-random places:
 // opening and walking every tag either works or fails with EDBFIndexError.
 TEST(CdxFile, RandomDamageNeverCrashesOrHangs) {
-  const std::string root = std::string(QUORVANE_SHARED_DIR) + "/corpus/";
+  const std::string root = qvtest::CorpusPath() + "/";
   const std::vector<std::pair<std::string, bool>> files = {
       {"albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource/foxref_ref.cdx", true},
       {"incubus_DBD-XBase/t/rooms.cdx", true},
@@ -330,7 +331,7 @@ TEST(CdxFile, RandomDamageNeverCrashesOrHangs) {
   int failures = 0, runs = 0;
   for (const auto& [rel, cdx] : files) {
     if (!FileExists(root + rel)) GTEST_SKIP() << "corpus missing";
-    const std::string good = ReadFileBytes(root + rel);
+    const std::string good = ReadAll(root + rel);
     for (int round = 0; round < 300; ++round) {
       std::string bytes = good;
       const int edits = 1 + int(next() % 8);

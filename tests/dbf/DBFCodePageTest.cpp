@@ -188,8 +188,8 @@ TEST(DBFCodePage, SidecarNamesTheTableEncoding) {
     b.LangDrv = c.LangDrv;
     b.Fields = {{"NAME", 'C', static_cast<int>(c.Field.size())}};
     b.Records = {" " + c.Field};
-    WriteFile(dir.File("t.dbf"), b.Build());
-    if (*c.SidecarName) WriteFile(dir.File(c.SidecarName), c.SidecarText);
+    WriteAll(dir.File("t.dbf"), b.Build());
+    if (*c.SidecarName) WriteAll(dir.File(c.SidecarName), c.SidecarText);
     TDBFOptions options = LogonOptions();
     options.IgnoreDataErrors = c.IgnoreDataErrors;
     std::string got;

@@ -3,7 +3,8 @@
 // and the export test): a value as our table reader gives it and as the
 // independent reader saw it, both in one notation ("null", "s:text", "n:1.5",
 // "d:2020-01-01", "t:2020-01-01T12:00:00", "b:true", "x:hex", "L:len:head"),
-// and the documented differences between the two.
+// and the differences between the two that follow from this engine's reading
+// rules.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -160,7 +161,10 @@ inline bool Same(const std::string& ours, const std::string& expected) {
   return false;
 }
 
-// Differences that follow from the documented reading rules whatever the table.
+// Differences that follow from the reading rules whatever the table: blank C
+// fields are NULL outside Visual FoxPro, blanks of non-nullable Visual FoxPro
+// fields are the type's empty value, unreadable numbers and logical bytes are
+// data errors.
 inline bool DocumentedRule(TDBFDBase& table, int i, const std::string& ours, const std::string& expected) {
   const char type = table.GetFieldType(i);
   const bool vfp = table.DBFFormat() == dfVisualFoxPro;
@@ -179,7 +183,7 @@ inline bool DocumentedRule(TDBFDBase& table, int i, const std::string& ours, con
   return false;
 }
 
-// The reference's value as the documented rules present it: Visual FoxPro
+// The reference's value as this engine's rules present it: Visual FoxPro
 // date-times rounded to whole seconds (ties to even), V texts right-trimmed.
 inline std::string AsDocumented(TDBFDBase& table, int i, std::string expected) {
   const char type = table.GetFieldType(i);

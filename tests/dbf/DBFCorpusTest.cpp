@@ -1,7 +1,7 @@
 // Every table of the shared DBF corpus, read as the program's logon reads it
 // (IgnoreDataErrors and IgnoreMetadataErrors on), compared with what an
 // independent reader saw (expected/<file>.json). The reference is sometimes
-// wrong; each difference where this engine follows the documented rules is
+// wrong; each difference where this engine follows its own reading rules is
 // listed in kKnownDifferences with its reason.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "../support/Corpus.h"
 #include "DBFCorpusRules.h"
 #include "DBFTestUtil.h"
 #include "JsonLite.h"
@@ -37,7 +38,7 @@ using qvtest::corpus::Same;
 
 namespace {
 
-const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus";
+const std::string kCorpus = qvtest::CorpusPath();
 
 std::set<const KnownDifference*>& UsedKnown() {
   static std::set<const KnownDifference*> used;

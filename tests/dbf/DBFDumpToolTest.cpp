@@ -58,14 +58,14 @@ class DumpTool : public ::testing::Test {
                  "*gone   1.00" + std::string("20200102") + t + "F" + LE(0, 8) + LE(0, 4) + LE(0, 4) + "zz" + std::string(1, '\0'),
                  " \"q\"        " + std::string("        ") + LE(0, 8) + " " + LE(static_cast<std::uint64_t>(-5), 8) +
                      LE(0, 4) + LE(0, 4) + "  " + "\x01"};
-    WriteFile(Folder.File("t.dbf"), b.Build());
+    WriteAll(Folder.File("t.dbf"), b.Build());
     std::string fpt(512, '\0');
     fpt[3] = 10;
     fpt[7] = 64;
     std::string memo = std::string("\0\0\0\1\0\0\0\x0A", 8) + "line1\r\nend";
     memo.resize(64, '\0');
     fpt += memo + std::string("\0\0\0\0\0\0\0\3\x01\x02\xFF", 11);
-    WriteFile(Folder.File("t.fpt"), fpt);
+    WriteAll(Folder.File("t.fpt"), fpt);
   }
   TempFolder Folder;
 };
@@ -118,7 +118,7 @@ TEST_F(DumpTool, CodePageOption) {
   DbfBuilder b;
   b.Fields = {{"NAME", 'C', 16}};
   b.Records = {b.Record({"Привет 🙂"})};
-  WriteFile(Folder.File("u.dbf"), b.Build());
+  WriteAll(Folder.File("u.dbf"), b.Build());
   r = RunTool("--codepage 65001 " + Folder.File("u.dbf"));
   EXPECT_EQ(r.Exit, 0) << r.Out;
   EXPECT_NE(r.Out.find("\"codepage\": 65001,"), std::string::npos) << r.Out;
@@ -138,12 +138,12 @@ TEST_F(DumpTool, MemoTextFollowsTheTableCodePage) {
     b.LangDrv = c.LangDrv;
     b.Fields = {{"NAME", 'C', 6}, {"NOTE", 'M', 10}};
     b.Records = {b.Record({qv::Utf8ToCodePage("Дом", c.CodePage), "         1"})};
-    WriteFile(Folder.File("m.dbf"), b.Build());
+    WriteAll(Folder.File("m.dbf"), b.Build());
     std::string dbt(512, '\0');
     dbt[0] = 2;  // next free block
     dbt += qv::Utf8ToCodePage("Привет, мир", c.CodePage) + "\x1A\x1A";
     dbt.resize(1024, '\0');
-    WriteFile(Folder.File("m.dbt"), dbt);
+    WriteAll(Folder.File("m.dbt"), dbt);
     const RunResult r = RunTool(Folder.File("m.dbf"));
     EXPECT_EQ(r.Exit, 0) << r.Out;
     EXPECT_NE(r.Out.find("\n[\"Дом\", \"Привет, мир\"]\n"), std::string::npos) << r.Out;
@@ -154,7 +154,7 @@ TEST_F(DumpTool, UnreadableFileExitsWithOne) {
   RunResult r = RunTool(Folder.File("missing.dbf"));
   EXPECT_EQ(r.Exit, 1);
   EXPECT_NE(r.Out.find("missing.dbf"), std::string::npos);
-  WriteFile(Folder.File("short.dbf"), "\x03\x01");
+  WriteAll(Folder.File("short.dbf"), "\x03\x01");
   r = RunTool(Folder.File("short.dbf"));
   EXPECT_EQ(r.Exit, 1);
   EXPECT_NE(r.Out.find("Invalid header size (2)"), std::string::npos) << r.Out;

@@ -1,4 +1,4 @@
-// Malformed files end in the documented message or a clear error naming the
+// Malformed files end in the engine's own message or a clear error naming the
 // file: never a crash, a hang or an allocation the file does not justify.
 // The files are read from disk; the original bytes must stay untouched.
 #include <gtest/gtest.h>
@@ -153,11 +153,11 @@ TEST_P(Malformed, EndsInAClearError) {
   TempFolder folder;
   const std::string path = folder.File("bad.dbf");
   const std::string bytes = GetParam().Bytes();
-  WriteFile(path, bytes);
+  WriteAll(path, bytes);
   TDBFOptions options = LogonOptions();
   if (std::string(GetParam().Name).find("strict") != std::string::npos) options.IgnoreMetadataErrors = false;
   EXPECT_EQ(Scan(path, GetParam().Format, options), Replace(GetParam().Expected, path));
-  EXPECT_EQ(ReadFileBytes(path), bytes) << "a reader must never change the file";
+  EXPECT_EQ(ReadAll(path), bytes) << "a reader must never change the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Malformed, ::testing::ValuesIn(kCases),
@@ -172,7 +172,7 @@ TEST(DBFMalformed, HeaderSaysMoreRecordsEndsInMemoryOnly) {
   DbfBuilder b = Simple(2);
   b.HeaderRecords = 5;
   const std::string bytes = b.Build();
-  WriteFile(path, bytes);
+  WriteAll(path, bytes);
   TMemoryLogAppender log;
   TLog::Global().AddAppender(&log);
   auto table = OpenDBFTable(path, LogonOptions());
@@ -182,18 +182,18 @@ TEST(DBFMalformed, HeaderSaysMoreRecordsEndsInMemoryOnly) {
   EXPECT_EQ(table->GetRecordCount(), 2);
   EXPECT_TRUE(table->Eof());
   TLog::Global().RemoveAppender(&log);
-  ASSERT_EQ(log.Lines.size(), 1u);
-  EXPECT_NE(log.Lines[0].find("TDBFDBase.ReadRecord end-of-file mark at record 2, header says 5 records: " + path),
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("TDBFDBase.ReadRecord end-of-file mark at record 2, header says 5 records: " + path),
             std::string::npos)
-      << log.Lines[0];
+      << log.Lines()[0];
   table.reset();
-  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(ReadAll(path), bytes);
 }
 
 // Preparing without detection reads the header itself.
 TEST(DBFMalformed, TruncatedHeaderWhilePreparing) {
   TempFolder folder;
-  WriteFile(folder.File("short.dbf"), Simple().Build().substr(0, 20));
+  WriteAll(folder.File("short.dbf"), Simple().Build().substr(0, 20));
   TDBFDBase table;
   table.Create(folder.Path, "short.dbf");
   try {

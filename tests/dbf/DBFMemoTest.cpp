@@ -29,7 +29,7 @@ std::string WriteTable(const TempFolder& folder, std::uint8_t version, const Fie
   b.Fields = {memoField};
   for (const auto& p : pointers) b.Records.push_back(" " + p);
   const std::string path = folder.File(name);
-  WriteFile(path, b.Build());
+  WriteAll(path, b.Build());
   return path;
 }
 
@@ -57,14 +57,14 @@ TEST(DBFMemo, DBaseIIIBlocksEndAtTheFirst1A) {
   dbt += memo512 + Block("\x1A", 512);                  // block 1: exactly 512 bytes, 0x1A in block 2
   dbt += Block("\x1A" "ignored", 512);                  // block 3: empty memo
   dbt += "short tail\x1A";                              // block 4: last block not padded
-  WriteFile(folder.File("T.DBT"), dbt);                 // other case than the table: found anyway
+  WriteAll(folder.File("T.DBT"), dbt);                 // other case than the table: found anyway
   const std::string path = WriteTable(folder, 0x83, {"M", 'M', 10}, {Digits(1), Digits(3), Digits(4), "          "});
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"blob:" + memo512, "blob:", "blob:short tail", "null"}));
 }
 
 TEST(DBFMemo, DBaseIIIBlockCutShortWithoutEndMark) {
   TempFolder folder;
-  WriteFile(folder.File("t.dbt"), Block(LE32(2), 512) + "no end mark");
+  WriteAll(folder.File("t.dbt"), Block(LE32(2), 512) + "no end mark");
   const std::string path = WriteTable(folder, 0x83, {"M", 'M', 10}, {Digits(1)});
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"error:Error when reading BLOB data: 11 bytes instead of 512"}));
 }
@@ -93,7 +93,7 @@ TEST(DBFMemo, DBaseIVBlockHeads) {
   dbt += Block(IVMemo("", 8), 64);                 // block 3: empty memo
   dbt += Block(IVMemo("", 7), 64);                 // block 4: length below 8
   dbt += Block(IVMemo("abc", 11, "ABCD"), 64);     // block 5: wrong signature
-  WriteFile(folder.File("t.dbt"), dbt);
+  WriteAll(folder.File("t.dbt"), dbt);
   const std::string path =
       WriteTable(folder, 0x8B, {"M", 'M', 10}, {Digits(1), Digits(3), Digits(4), Digits(5)});
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"blob:" + text, "blob:", "error:Wrong DBT BlockHeader Size 00000007",
@@ -116,7 +116,7 @@ TEST(DBFMemo, FoxProMemosSpanBlocksWhateverTheirType) {
   std::string fpt = FptHeader(64, 12);
   fpt += Block(FptMemo(1, text), 192);  // blocks 8-10
   fpt += FptMemo(0, text);              // block 11, a "picture": same bytes
-  WriteFile(folder.File("t.fpt"), fpt);
+  WriteAll(folder.File("t.fpt"), fpt);
   const std::string path = WriteTable(folder, 0x30, {"M", 'M', 4}, {LE32(8), LE32(11), LE32(0), LE32(40)}, 0x02);
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"blob:" + text, "blob:" + text, "null",
                                                      "error:DBT read error, 0 bytes instead of 8"}));
@@ -125,7 +125,7 @@ TEST(DBFMemo, FoxProMemosSpanBlocksWhateverTheirType) {
 TEST(DBFMemo, MemoLengthRunningPastTheEndFails) {
   TempFolder folder;
   std::string fpt = FptHeader(64, 9) + BE32(1) + BE32(1000) + "only a little";
-  WriteFile(folder.File("t.fpt"), fpt);
+  WriteAll(folder.File("t.fpt"), fpt);
   const std::string path = WriteTable(folder, 0xF5, {"M", 'M', 10}, {Digits(8)});
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{"error:DBT read error, 13 bytes instead of 64"}));
 }
@@ -135,7 +135,7 @@ TEST(DBFMemo, ClipperHeads) {
   std::string dbt = Block(LE32(3), 512);
   dbt += Block(std::string("\xFF\xFF\0\0", 4) + LE32(8 + 5) + "hello", 512);
   dbt += Block("no mark", 512);
-  WriteFile(folder.File("t.dbt"), dbt);
+  WriteAll(folder.File("t.dbt"), dbt);
   const std::string path = WriteTable(folder, 0x83, {"M", 'M', 10}, {Digits(1), Digits(2)});
   EXPECT_EQ(ReadAll(path, dfClipper), (std::vector<std::string>{"blob:hello", "error:Invalid DBT format"}));
 }
@@ -149,7 +149,7 @@ TEST(DBFMemo, HiPerSixLengthComesFromTheRecord) {
   std::string memo;
   for (int i = 0; i < 130; ++i) memo += static_cast<char>('a' + i % 26);
   smt += memo;  // block 8 onwards, 130 bytes: more than asked for
-  WriteFile(folder.File("t.smt"), smt);
+  WriteAll(folder.File("t.smt"), smt);
   const auto pointer = [](unsigned mark, std::uint32_t length, std::uint32_t block) {
     return LE16(mark) + LE32(length) + LE32(block);
   };
@@ -162,7 +162,7 @@ TEST(DBFMemo, HiPerSixLengthComesFromTheRecord) {
 TEST(DBFMemo, HiPerSixMemoFieldMustBeTenBytes) {
   TempFolder folder;
   std::string smt = LE32(10) + LE16(64) + LE16(0) + std::string("SIxMemo\0", 8);
-  WriteFile(folder.File("t.smt"), smt);
+  WriteAll(folder.File("t.smt"), smt);
   const std::string path = WriteTable(folder, 0xE5, {"M", 'M', 8}, {LE16(1) + LE32(3) + LE16(0)});
   ASSERT_EQ(ReadAll(path).size(), 1u);
   EXPECT_EQ(ReadAll(path)[0].rfind("error:Field \"M\" of type \"M\" has a wrong size 8 (", 0), 0u);
@@ -181,7 +181,7 @@ TEST(DBFMemo, MissingMemoFileCannotBeOpened) {
 
 TEST(DBFMemo, ShortMemoHeaderFailsNamingTheFile) {
   TempFolder folder;
-  WriteFile(folder.File("t.fpt"), std::string(100, '\0'));
+  WriteAll(folder.File("t.fpt"), std::string(100, '\0'));
   const std::string path = WriteTable(folder, 0xF5, {"M", 'M', 10}, {Digits(1)});
   try {
     OpenDBFTable(path, LogonOptions());
@@ -202,7 +202,7 @@ TEST(DBFMemo, MemoTextIsDecodedWithTheTableCodePage) {
   std::string fpt = FptHeader(64, 10) + FptMemo(1, cyrillic + " ok");
   fpt.resize(512 + 64, '\0');
   fpt += FptMemo(1, cyrillic);
-  WriteFile(folder.File("t.fpt"), fpt);
+  WriteAll(folder.File("t.fpt"), fpt);
   DbfBuilder b;
   b.Version = 0x30;
   b.TableFlags = 0x02;
@@ -210,7 +210,7 @@ TEST(DBFMemo, MemoTextIsDecodedWithTheTableCodePage) {
   b.ExtraHeaderBytes = 263;
   b.Fields = {{"C", 'C', 6}, {"M", 'M', 4}, {"G", 'G', 4}};
   b.Records = {" " + cyrillic + LE32(8) + LE32(9)};
-  WriteFile(folder.File("t.dbf"), b.Build());
+  WriteAll(folder.File("t.dbf"), b.Build());
   const int savedAnsi = SystemAnsiCodePage();
   SetSystemAnsiCodePage(1252);
   auto table = OpenDBFTable(folder.File("t.dbf"), LogonOptions());

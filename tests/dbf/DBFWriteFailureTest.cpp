@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "DBFWriteUtil.h"
 #include "dbf/DBFData.h"
 #include "dbf/IndexFile.h"
@@ -85,7 +86,7 @@ TEST(DBFWriteFailures, InsertIntoATruncatedTableLeavesNoGap) {
   // Cut the last record and the end-of-file mark: the header still says 3.
   std::string bytes = f.Bytes("t.DBF");
   bytes.resize(bytes.size() - 1 - 5);
-  qvtest::WriteFile(f.dir.File("t.DBF"), bytes);
+  qvtest::WriteAll(f.dir.File("t.DBF"), bytes);
   f.Exec("INSERT INTO t VALUES ('d')");
   const std::string after = f.Bytes("t.DBF");
   EXPECT_EQ(LE32At(after, 4), 3u);
@@ -96,7 +97,7 @@ TEST(DBFWriteFailures, InsertIntoATruncatedTableLeavesNoGap) {
 // keys are unknown, so changes are refused (deleting still marks records).
 TEST(DBFWriteFailures, UnreadableIndexRefusesChanges) {
   const std::string src =
-      std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
+      qvtest::CorpusPath() + "/Valentin-Kaiser_go-dbase/examples/test_data/database/";
   if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
   TempFolder dir;
   for (const char* name : {"employees.dbf", "employees.FPT"}) {
@@ -104,18 +105,18 @@ TEST(DBFWriteFailures, UnreadableIndexRefusesChanges) {
     std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
   }
-  qvtest::WriteFile(dir.File("employees.CDX"), std::string(100, '\x7F'));
+  qvtest::WriteAll(dir.File("employees.CDX"), std::string(100, '\x7F'));
   qv::TDBFConnProvider provider;
   qv::TDAConnectParams params;
   params.Database = dir.Path;
   params.Options["IgnoreIndexErrors"] = "True";
   provider.Connect(params);
-  const std::string before = qvtest::ReadFileBytes(dir.File("employees.dbf"));
+  const std::string before = qvtest::ReadAll(dir.File("employees.dbf"));
   std::int64_t rows = 0;
   try {
     EXPECT_THROW(provider.Execute("INSERT INTO employees (employeeid) VALUES (9)", rows), qv::Exception);
     EXPECT_THROW(provider.Execute("UPDATE employees SET city = 'x'", rows), qv::Exception);
-    EXPECT_EQ(qvtest::ReadFileBytes(dir.File("employees.dbf")), before);
+    EXPECT_EQ(qvtest::ReadAll(dir.File("employees.dbf")), before);
     auto rs = provider.Execute("SELECT count(*) FROM employees", rows);
     ASSERT_TRUE(rs && rs->Next());
     EXPECT_EQ(rs->Value(0).i, 3);

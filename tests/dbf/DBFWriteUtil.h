@@ -58,7 +58,7 @@ class Folder {
     }
     return out;
   }
-  std::string Bytes(const std::string& name) { return ReadFileBytes(dir.File(name)); }
+  std::string Bytes(const std::string& name) { return ReadAll(dir.File(name)); }
   TempFolder dir;
   qv::TDBFConnProvider provider;
   std::int64_t lastRows = 0;
@@ -81,7 +81,7 @@ inline bool PythonHas(const std::string& module) {
 inline std::string DbfRead(const std::string& folder, const std::string& file, bool withMemo = true,
                            const std::string& encoding = "") {
   const std::string script = folder + "/read.py";
-  qvtest::WriteFile(script,
+  qvtest::WriteAll(script,
                     "import sys, dbfread\n"
                     "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', ignore_missing_memofile=True" +
                         (encoding.empty() ? std::string() : ", encoding='" + encoding + "'") + ")\n"

@@ -73,7 +73,7 @@ inline void ExpectTreeSound(qv::TDBFIndexFile& index, int t, const std::string& 
     format = qv::MakeMdxNodeFormat(tag.KeyLength, tag.KeyRecLength, h.BlockAdder ? h.BlockAdder : h.BlockSize * 512,
                                    tag.KeyType);
   }
-  const std::string bytes = ReadFileBytes(qv::FindFileIgnoreCase(index.FileName()));
+  const std::string bytes = ReadAll(qv::FindFileIgnoreCase(index.FileName()));
   std::vector<std::vector<std::pair<std::int64_t, qv::TIndexNode>>> levels;
   const qv::TIndexEntry* previous = nullptr;
   qv::TIndexEntry previousCopy;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "../support/Corpus.h"
 #include "IndexTestUtil.h"
 #include "dbf/DBFConnProvider.h"
 #include "dbf/DBFData.h"
@@ -43,9 +44,9 @@ struct IndexedFolder : ::testing::Test {
     b.Records = {b.Record({"    1", "Ann", "Paris", "19800229"}), b.Record({"    2", "Bob", "Lyon", "20200101"}),
                  b.Record({"    3", "Cid", "Paris", "20211231"}), b.Record({"    4", "Dee", "Paris", "20000101"}, '*'),
                  b.Record({"    5", "Eve", "Nice", "20200101"}),  b.Record({"    6", "Fay", "Lyon", ""})};
-    WriteFile(dir.File("T.DBF"), b.Build());
+    WriteAll(dir.File("T.DBF"), b.Build());
     b.TableFlags = 0;
-    WriteFile(dir.File("PLAIN.DBF"), b.Build());
+    WriteAll(dir.File("PLAIN.DBF"), b.Build());
     Cdx = BuildCdx({
         {"ID", "ID", "", 8, false,
          {{FoxDoubleKey(1), 1}, {FoxDoubleKey(2), 2}, {FoxDoubleKey(3), 3}, {FoxDoubleKey(4), 4},
@@ -62,7 +63,7 @@ struct IndexedFolder : ::testing::Test {
           {JulianKey(2020, 1, 1), 5}, {JulianKey(2021, 12, 31), 3}},
          false, true},
     });
-    WriteFile(dir.File("T.CDX"), Cdx);
+    WriteAll(dir.File("T.CDX"), Cdx);
   }
   void TearDown() override { SetIgnoreIndexErrors(false); }
 
@@ -194,7 +195,7 @@ TEST_F(IndexedFolder, MissingOrDamagedIndexFailsUnlessIgnored) {
   // A tag whose root points at itself: the query fails, it does not hang.
   std::string cyclic = Cdx;
   cyclic.replace(2560, 512, CdxInterior({{FoxDoubleKey(1), 1, 2560}}, 8));
-  WriteFile(dir.File("T.CDX"), cyclic);
+  WriteAll(dir.File("T.CDX"), cyclic);
   Connect();
   std::int64_t affected = 0;
   try {
@@ -216,7 +217,7 @@ TEST_F(IndexedFolder, MissingOrDamagedIndexFailsUnlessIgnored) {
 
 TEST(IndexScanCorpus, EqualityThroughTheIndexOfACorpusTable) {
   const std::string folder =
-      std::string(QUORVANE_SHARED_DIR) + "/corpus/albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource";
+      qvtest::CorpusPath() + "/albfernandez_javadbf/src/test/resources/fixtures/foxpro-xsource";
   if (!FileExists(folder + "/employees.dbf")) GTEST_SKIP() << "corpus missing";
   TDBFConnProvider provider;
   TDAConnectParams params;
@@ -242,7 +243,7 @@ TEST(IndexScanCorpus, EqualityThroughTheIndexOfACorpusTable) {
 
 namespace {
 
-const std::string kCorpus = std::string(QUORVANE_SHARED_DIR) + "/corpus/";
+const std::string kCorpus = qvtest::CorpusPath() + "/";
 
 struct CorpusFolder {
   explicit CorpusFolder(const std::string& folder, const std::string& format = "") {

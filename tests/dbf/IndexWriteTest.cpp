@@ -24,7 +24,7 @@ int TreeDepth(const std::string& dbfPath, const std::string& tagName) {
   auto table = qv::OpenDBFTable(dbfPath, options);
   qv::TDBFIndexFile* index = table->IndexFile();
   const int t = index->FindTag(tagName);
-  const std::string bytes = ReadFileBytes(qv::FindFileIgnoreCase(index->FileName()));
+  const std::string bytes = ReadAll(qv::FindFileIgnoreCase(index->FileName()));
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const bool cdx = std::string(index->KindName()) == "CDX";
   std::int64_t at = index->Tag(t).Root;
@@ -256,7 +256,7 @@ TEST(IndexWrite, ADamagedIndexIsNeverWrittenInto) {
   // The root node's first interior entry: make it a non-leaf pointing far away.
   bad[std::size_t(header)] = 0;
   bad[std::size_t(header) + 2] = 1;
-  qvtest::WriteFile(f.dir.File("t.CDX"), bad);
+  qvtest::WriteAll(f.dir.File("t.CDX"), bad);
   qv::TDAConnectParams params;
   params.Database = f.dir.Path;
   params.Options["DBFFormat"] = "dfVisualFoxPro";
@@ -343,7 +343,7 @@ TEST(IndexWrite, CorpusTablesStayInStep) {
     probe.reset();
     const auto snapshot = [&] {
       std::string s;
-      for (const auto& e : std::filesystem::directory_iterator(f.dir.Path)) s += ReadFileBytes(e.path().string());
+      for (const auto& e : std::filesystem::directory_iterator(f.dir.Path)) s += ReadAll(e.path().string());
       return s;
     };
     std::vector<std::string> steps = {"REINDEX t"};

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "../support/Corpus.h"
 #include "IndexTestUtil.h"
 #include "dbf/DBFValue.h"
 #include "dbf/MdxFile.h"
@@ -166,8 +167,8 @@ TEST(MdxFile, DamagedFilesFailWithTheFileName) {
 }
 
 TEST(MdxFile, CorpusTestMdx) {
-  const std::string path = std::string(QUORVANE_SHARED_DIR) +
-                           "/corpus/idataconnect_jdbfdriver/src/test/resources/com/idataconnect/jdbfdriver/index/TEST.MDX";
+  const std::string path = qvtest::CorpusPath() +
+                           "/idataconnect_jdbfdriver/src/test/resources/com/idataconnect/jdbfdriver/index/TEST.MDX";
   if (!FileExists(path)) GTEST_SKIP() << "corpus missing";
   TMDXFile mdx(path, nullptr);
   mdx.SetFields({{"TEST1", 'C', 50, false}, {"TEST2", 'N', 10, false}});

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "DBFWriteUtil.h"
 #include "IndexCheckUtil.h"
 #include "platform/Exception.h"
@@ -82,7 +83,7 @@ TEST(TableActions, AlterTableAddsAndChangesColumns) {
 class IndexedTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string src = std::string(QUORVANE_SHARED_DIR) + "/corpus/Valentin-Kaiser_go-dbase/examples/test_data/database/";
+    const std::string src = qvtest::CorpusPath() + "/Valentin-Kaiser_go-dbase/examples/test_data/database/";
     if (!std::filesystem::exists(src + "employees.dbf")) GTEST_SKIP() << "corpus missing";
     for (const char* name : {"employees.dbf", "employees.FPT", "employees.CDX"}) {
       std::filesystem::copy_file(src + name, f.dir.File(name));

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "PrivateCrontab.h"
 #include "TaskTestUtil.h"
 #include "platform/CronTable.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "PrivateCrontab.h"
 #include "TaskTestUtil.h"
 #include "platform/CronTable.h"

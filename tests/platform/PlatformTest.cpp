@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/MruList.h"
@@ -78,6 +78,21 @@ TEST(CodePage, DecodesAndEncodesWindowsAndDosPages) {
   // Unmappable characters become '?' rather than failing the whole text.
   EXPECT_EQ(qv::Utf8ToCodePage("a\xE2\x82\xAC" "b", 437), "a?b");
   EXPECT_THROW(qv::CodePageToUtf8("\xFF", 99999), qv::Exception);
+}
+
+TEST(CodePage, FirstCharacterTheCodePageCannotHold) {
+  struct Case { int cp; std::string utf8; std::string missing; };
+  const Case cases[] = {
+      {1252, "Bericht ä €.bat", ""},
+      {1252, "ä Дата 出 力", "Д"},
+      {1252, "ä 出 Д", "出"},
+      {1252, "a 😀", "😀"},  // four UTF-8 bytes, one character
+      {1251, "Дата ä", "ä"},
+      {65001, "出", ""},
+      {437, "plain", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::FirstUnmappableCharacter(c.utf8, c.cp), c.missing) << c.utf8;
+  EXPECT_THROW(qv::FirstUnmappableCharacter("ä", 99999), qv::Exception);
 }
 
 TEST(TextUtil, Utf16CountsAndPrefixes) {

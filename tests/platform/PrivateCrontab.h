@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 
 namespace qvtest {
 

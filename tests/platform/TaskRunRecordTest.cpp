@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "platform/TaskRunRecord.h"
 
 namespace {

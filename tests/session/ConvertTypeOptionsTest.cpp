@@ -1,7 +1,7 @@
 // The conversion type: kinds, shapes, copies and reading the type from a file.
 #include <gtest/gtest.h>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "session/ConvertTypeOptions.h"
 
 using namespace qv;

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbf/DBFCorpusRules.h"
 #include "../dbf/JsonLite.h"
 #include "dbf/DBFCodePage.h"

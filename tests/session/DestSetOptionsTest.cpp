@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "convert/ExcelObject.h"
 #include "session/DestSetOptions.h"
 #include "session/FileDestOptions.h"

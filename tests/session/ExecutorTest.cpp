@@ -76,7 +76,7 @@ struct Executor : qvtest::SessionFolder {
   }
   int DebugLines(const std::string& text) const {
     int n = 0;
-    for (const auto& l : memory.Lines) n += l.find(text) != std::string::npos;
+    for (const auto& l : memory.Lines()) n += l.find(text) != std::string::npos;
     return n;
   }
   // Eight rows, the ones at 2, 3, 5, 6 and 7 holding values the refusing writer rejects.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/ErrorOf.h"
 #include "SessionTestSupport.h"
 #include "base/Log.h"
 #include "session/DestSetContainOptions.h"
@@ -12,19 +13,11 @@
 #include "session/TableSourceOptions.h"
 
 using namespace qv;
+using qvtest::ErrorOf;
 using qvtest::SessionFolder;
 using Names = std::vector<std::string>;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 TSchemaChoiceOptions& ChoiceOf(TConvertSession& s) {
   return dynamic_cast<TSchemaChoiceOptions&>(*dynamic_cast<TNItemSourceSetOptions&>(*s.SourceSet).Choice);

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "session/DataConvertModel.h"
 
 using namespace qv;

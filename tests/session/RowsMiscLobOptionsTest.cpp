@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "session/ConvertMiscOptions.h"
 #include "session/ConvertRowsSelectOptions.h"
 #include "session/LobConvertOptions.h"

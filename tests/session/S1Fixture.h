@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbaccess/DbfFixture.h"
+#include "SavedFactories.h"
 #include "base/GlobalStore.h"
 #include "formats/ConvertFormatClasses.h"
 #include "convert/DBConvertObjectFactory.h"
@@ -33,14 +34,8 @@ struct SourceDatabase : ::testing::Test {
     dbFactory = std::make_unique<qv::TDBObjectFactory>("Dbf");
     ASSERT_TRUE(dbFactory->DBLogon().LogonFromStrings({"dbf_database=" + dir.Path().string()}));
     convertFactory = std::make_unique<qv::TDBConvertObjectFactory>(&dbFactory->Connection());
-    savedDB = qv::GSourceDBFactory;
-    savedConvert = qv::GSourceConvertFactory;
     qv::GSourceDBFactory = dbFactory.get();
     qv::GSourceConvertFactory = convertFactory.get();
-  }
-  void TearDown() override {
-    qv::GSourceDBFactory = savedDB;
-    qv::GSourceConvertFactory = savedConvert;
   }
   std::string Session(const std::string& text) {
     const std::string f = dir.File("s" + std::to_string(++files) + ".uld");
@@ -51,8 +46,7 @@ struct SourceDatabase : ::testing::Test {
   TempDir dir;
   std::unique_ptr<qv::TDBObjectFactory> dbFactory;
   std::unique_ptr<qv::TDBConvertObjectFactory> convertFactory;
-  qv::TObject* savedDB = nullptr;
-  qv::TObject* savedConvert = nullptr;
+  qvtest::SavedFactories saved;
   int files = 0;
 };
 

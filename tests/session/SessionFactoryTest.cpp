@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/ErrorOf.h"
 #include "SessionTestSupport.h"
 #include "session/ColumnMapController.h"
 #include "session/DestSetOptions.h"
@@ -9,20 +10,8 @@
 #include "session/SourceSetOptions.h"
 
 using namespace qv;
+using qvtest::ErrorOf;
 using qvtest::SessionFolder;
-
-namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
-
-}  // namespace
 
 TEST(SessionFactory, SessionFilesAreKnownByExactExtension) {
   TMarrowbySessionObjectFactory factory;

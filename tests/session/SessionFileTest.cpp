@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "../support/ErrorOf.h"
 #include "SessionTestSupport.h"
 #include "platform/MruList.h"
 #include "session/ConvertMiscOptions.h"
@@ -16,21 +17,13 @@
 #include "session/TableSourceOptions.h"
 
 using namespace qv;
+using qvtest::ErrorOf;
 using qvtest::ReadAll;
 using qvtest::SectionKeys;
 using qvtest::SessionFolder;
 using Names = std::vector<std::string>;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // Values every kind shares: rows, errors, log.
 void FillCommon(TConvertSession& s, const std::string& folder) {

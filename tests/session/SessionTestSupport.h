@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "../dbaccess/DbfFixture.h"
+#include "SavedFactories.h"
 #include "base/GlobalStore.h"
 #include "base/MyIniFile.h"
 #include "formats/ConvertFormatClasses.h"
@@ -47,15 +48,9 @@ struct SessionFolder : ::testing::Test {
     ASSERT_TRUE(dbFactory->DBLogon().LogonFromStrings({"dbf_database=" + dir.Path().string()}));
     convertFactory = std::make_unique<qv::TDBConvertObjectFactory>(&dbFactory->Connection());
     factory = std::make_unique<qv::TMarrowbySessionObjectFactory>();
-    saved = {qv::GSourceDBFactory, qv::GSourceConvertFactory, qv::GSessionObjectFactory};
     qv::GSourceDBFactory = dbFactory.get();
     qv::GSourceConvertFactory = convertFactory.get();
     qv::GSessionObjectFactory = factory.get();
-  }
-  void TearDown() override {
-    qv::GSourceDBFactory = saved[0];
-    qv::GSourceConvertFactory = saved[1];
-    qv::GSessionObjectFactory = saved[2];
   }
   std::unique_ptr<qv::TConvertSession> NewSession(const std::string& kind) {
     return factory->NewSession(qv::TConvertTypeOptions(kind));
@@ -78,7 +73,7 @@ struct SessionFolder : ::testing::Test {
   std::unique_ptr<qv::TDBObjectFactory> dbFactory;
   std::unique_ptr<qv::TDBConvertObjectFactory> convertFactory;
   std::unique_ptr<qv::TMarrowbySessionObjectFactory> factory;
-  std::vector<qv::TObject*> saved;
+  qvtest::SavedFactories saved;
 };
 
 // The key names of one section in file order.

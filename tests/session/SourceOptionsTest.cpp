@@ -1,6 +1,7 @@
 // Table and query source models over a DBF folder written in the test.
 #include <gtest/gtest.h>
 
+#include "../support/ErrorOf.h"
 #include "S1Fixture.h"
 #include "dbaccess/DBReader.h"
 #include "session/QuerySourceOptions.h"
@@ -226,6 +227,29 @@ TEST_F(SourceOptions, SelectionEditing) {
   s.ClearSelection();
   EXPECT_EQ(s.SelectedCount(), 0);
   EXPECT_TRUE(s.SelectedColumnNames.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Models built before the application object wait for its factories; one
+// still missing when the rows are needed is named in the error.
+TEST(SourceOptionsWithoutFactories, ReadingNamesTheMissingFactory) {
+  qvtest::SavedFactories saved;
+  qv::GSourceDBFactory = nullptr;
+  qv::GSourceConvertFactory = nullptr;
+  std::vector<std::unique_ptr<TSourceOptions>> sources;
+  sources.push_back(std::make_unique<TTableSourceOptions>());
+  sources.push_back(std::make_unique<TQuerySourceOptions>());
+  for (auto& s : sources) {
+    s->SetItemName("customers");
+    const std::string error = qvtest::ErrorOf([&] { s->DataReader(); });
+    EXPECT_EQ(error.rfind("GSourceConvertFactory is not set", 0), 0u) << error;
+  }
+  TQuerySourceOptions query;
+  const std::string error = qvtest::ErrorOf([&] { query.FillTableStruct(); });
+  EXPECT_EQ(error.rfind("GSourceDBFactory is not set", 0), 0u) << error;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Corpus.h"
+#include "../support/Files.h"
 #include "workbook/biff/BiffCells.h"
 #include "workbook/biff/BiffCrypt.h"
 #include "workbook/biff/BiffDump.h"
@@ -102,7 +103,7 @@ TEST(BiffCrypt, EncryptionKinds) {
 }
 
 TEST(BiffCrypt, CorpusFilesDecryptWithTheDefaultPassword) {
-  const fs::path corpus = fs::path(QUORVANE_SHARED_DIR) / "corpus-workbooks";
+  const fs::path corpus = fs::path(qvtest::WorkbookCorpusPath());
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
   struct TCase {
     const char* File;
@@ -205,7 +206,7 @@ TEST(BiffCrypt, LibreOfficeOpensWhatWeEncrypt) {
 }
 
 TEST(BiffCrypt, DumpDecryptsWithTheDefaultPassword) {
-  const fs::path file = fs::path(QUORVANE_SHARED_DIR) / "corpus-workbooks" /
+  const fs::path file = fs::path(qvtest::WorkbookCorpusPath()) /
                         "ExcelDataReader_ExcelDataReader/src/TestData/TestExcel_2040.xls";
   if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
   std::ostringstream out;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "workbook/biff/BiffCells.h"
 #include "workbook/biff/BiffRecords.h"
 #include "workbook/biff/BiffSst.h"

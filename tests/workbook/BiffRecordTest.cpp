@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "workbook/biff/BiffDump.h"
 #include "workbook/biff/BiffRecordReader.h"
 #include "workbook/biff/BiffRecords.h"

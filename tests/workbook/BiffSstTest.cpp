@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "workbook/biff/BiffRecordReader.h"
 #include "workbook/biff/BiffRecords.h"
 #include "workbook/biff/BiffSst.h"

@@ -10,7 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Corpus.h"
+#include "../support/Files.h"
 #include "workbook/biff/BiffRecordReader.h"
 #include "workbook/biff/BiffRecords.h"
 #include "workbook/biff/BiffSst.h"
@@ -23,7 +24,7 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-fs::path CorpusDir() { return fs::path(QUORVANE_SHARED_DIR) / "corpus-workbooks"; }
+fs::path CorpusDir() { return fs::path(qvtest::WorkbookCorpusPath()); }
 
 std::vector<fs::path> CorpusXlsFiles() {
   std::vector<fs::path> files;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "../TestHome.h"
+#include "../support/Files.h"
 #include "XlsTestUtil.h"
 #include "workbook/cfb/CompoundFile.h"
 #include "workbook/cfb/CompoundFileReader.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Files.h"
 #include "workbook/zip/ZipReader.h"
 
 namespace qv::test {
@@ -37,17 +38,9 @@ class TTempDir {
   fs::path Path;
 };
 
-inline std::string ReadWhole(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteWhole(const std::string& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
-}
+// The shared whole-file helpers under the names older workbook tests use.
+inline std::string ReadWhole(const std::string& file) { return qvtest::ReadAll(file); }
+inline void WriteWhole(const std::string& file, const std::string& bytes) { qvtest::WriteAll(file, bytes); }
 
 // Every entry of a ZIP file by name, in archive order.
 struct TParts {
@@ -102,7 +95,7 @@ inline bool HaveOpenpyxl() {
 // sheet TAB reference TAB type TAB value (repr), sheets first as "S" lines.
 inline TCommandResult OpenpyxlDump(const std::string& file, const std::string& dir) {
   const std::string script = dir + "/dump.py";
-  WriteWhole(script,
+  qvtest::WriteAll(script,
              "import sys, openpyxl\n"
              "wb = openpyxl.load_workbook(sys.argv[1])\n"
              "out = open(sys.argv[2], 'w', encoding='utf-8')\n"
@@ -113,7 +106,7 @@ inline TCommandResult OpenpyxlDump(const std::string& file, const std::string& d
              "            if c.value is not None:\n"
              "                out.write('%s\\t%s\\t%s\\t%r\\n' % (ws.title, c.coordinate, type(c.value).__name__, c.value))\n");
   TCommandResult r = RunCommand(std::string(kPython) + " " + script + " '" + file + "' '" + dir + "/dump.txt'");
-  if (r.Status == 0) r.Output = ReadWhole(dir + "/dump.txt");
+  if (r.Status == 0) r.Output = qvtest::ReadAll(dir + "/dump.txt");
   return r;
 }
 
@@ -125,16 +118,8 @@ inline TCommandResult SofficeConvert(const std::string& file, const std::string&
                                 " --headless --convert-to csv --outdir '" + dir + "/csv' '" + file + "'");
   const std::string stem = fs::path(file).stem().string();
   if (r.Status == 0 && !fs::exists(dir + "/csv/" + stem + ".csv")) r.Status = 99;
-  if (r.Status == 0) r.Output = ReadWhole(dir + "/csv/" + stem + ".csv");
+  if (r.Status == 0) r.Output = qvtest::ReadAll(dir + "/csv/" + stem + ".csv");
   return r;
-}
-
-inline std::string SharedDir() {
-#ifdef QUORVANE_SHARED_DIR
-  return QUORVANE_SHARED_DIR;
-#else
-  return "/work/shared";
-#endif
 }
 
 }  // namespace qv::test

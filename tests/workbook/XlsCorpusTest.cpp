@@ -16,6 +16,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "XlsTestUtil.h"
 #include "workbook/model/BookDump.h"
 #include "workbook/model/XLSBook.h"
@@ -114,7 +115,7 @@ struct TCorpusFile {
 // password is the default one) could open.
 std::vector<TCorpusFile> CorpusFiles(const std::string& corpus, const std::string& dir) {
   const std::string script = dir + "/list.py";
-  test::WriteWhole(script,
+  qvtest::WriteAll(script,
                    "import json, glob, sys\n"
                    "for f in sorted(glob.glob(sys.argv[1] + '/expected/**/*.json', recursive=True)):\n"
                    "    d = json.load(open(f))\n"
@@ -158,7 +159,7 @@ std::string SstSignature(TXLSBook& book, int& rich) {
 }
 
 TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
-  const std::string corpus = test::SharedDir() + "/corpus-workbooks";
+  const std::string corpus = qvtest::WorkbookCorpusPath();
   if (!std::filesystem::exists(corpus + "/MANIFEST.md")) GTEST_SKIP() << "corpus not present";
   if (!test::HaveXlrd()) GTEST_SKIP() << "python3-xlrd not installed";
   test::TTempDir dir;
@@ -184,7 +185,7 @@ TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
     }
     ++opened;
     const std::string first = DumpBookJson(book);
-    test::WriteWhole(dir.File(tag + ".jsonl"), first);
+    qvtest::WriteAll(dir.File(tag + ".jsonl"), first);
     const auto kept = KeptStreams(book);
     const std::string strings = SstSignature(book, richStrings);
     const std::string saved = dir.File(tag + ".xls");
@@ -212,8 +213,8 @@ TEST(XlsCorpus, EveryFileReadSavedAndReadAgain) {
   EXPECT_GE(opened, 50);
   EXPECT_GT(richStrings, 20);
   std::printf("corpus: %d opened, %d refused with a clear error\n", opened, refused);
-  test::WriteWhole(dir.File("list.txt"), list);
-  test::WriteWhole(dir.File("compare.py"), kCompareScript);
+  qvtest::WriteAll(dir.File("list.txt"), list);
+  qvtest::WriteAll(dir.File("compare.py"), kCompareScript);
   const auto r = test::RunCommand(std::string(test::kPython) + " " + dir.File("compare.py") + " " + dir.File("list.txt") +
                                   " '" + corpus + "'");
   EXPECT_EQ(r.Status, 0) << r.Output;

@@ -96,40 +96,47 @@ TByteBuffer Double(double v) {
   return b;
 }
 
-TEST(XlsRead, CellsNamesVisibilityFontsAndKeptStreams) {
-  test::TTempDir dir;
-  TByteBuffer label = Cell(3, 0, 15, {});
-  AppendBiffString(label, std::u16string(u"inline \u0416"), TBiffCountWidth::Bits16);
-  TByteBuffer formula = Cell(4, 0, 15, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 2, 0, 0x1D, 0x01});
-  TByteBuffer strFormula = Cell(4, 1, 15, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
-  TByteBuffer strResult;
-  AppendBiffString(strResult, std::u16string(u"result"), TBiffCountWidth::Bits16);
-  TSheetSpec a{"First", 0, {{brDIMENSIONS, {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0, 0}},
-                            {brLABELSST, Cell(0, 0, 15, {1, 0, 0, 0})},
-                            {brLABELSST, Cell(0, 1, 3, {0, 0, 0, 0})},
-                            {brMULRK, Cell(1, 0, 15, {0x00, 0x00, 0xF0, 0x3F, 15, 0, 0x01, 0x00, 0xF0, 0x3F, 1, 0})},
-                            {brNUMBER, Cell(2, 2, 15, Double(-123.456))},
-                            {brBOOLERR, Cell(2, 0, 15, {1, 0})},
-                            {brBOOLERR, Cell(2, 1, 15, {0x2A, 1})},
-                            {brLABEL, label},
-                            {brFORMULA, formula},
-                            {brFORMULA, strFormula},
-                            {brSTRING, strResult},
-                            {0x0862, {1, 2, 3, 4}},
-                            {brWINDOW2, {0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}};
-  TSheetSpec b{"Zweite \xC3\xBC", 1, {}};
-  TSheetSpec c{"Deep", 2, {{brRK, Cell(0, 0, 15, {0x02, 0x00, 0x00, 0x00})}}};
-  const std::string file =
-      SaveCompound(dir, "cells.xls", Stream({a, b, c}, {u"alpha", u"\u4e2d\u6587"}, {{0x0862, {9, 9}}}));
+// A workbook of three sheets (visible, hidden, very hidden) with a cell of
+// every record kind, a shared and an inline string, formulas with cached
+// results, unknown records, five fonts and a storage the model does not know.
+class XlsReadCells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TByteBuffer label = Cell(3, 0, 15, {});
+    AppendBiffString(label, std::u16string(u"inline \u0416"), TBiffCountWidth::Bits16);
+    TByteBuffer formula = Cell(4, 0, 15, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 2, 0, 0x1D, 0x01});
+    TByteBuffer strFormula = Cell(4, 1, 15, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
+    TByteBuffer strResult;
+    AppendBiffString(strResult, std::u16string(u"result"), TBiffCountWidth::Bits16);
+    TSheetSpec a{"First", 0, {{brDIMENSIONS, {0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0, 0}},
+                              {brLABELSST, Cell(0, 0, 15, {1, 0, 0, 0})},
+                              {brLABELSST, Cell(0, 1, 3, {0, 0, 0, 0})},
+                              {brMULRK, Cell(1, 0, 15, {0x00, 0x00, 0xF0, 0x3F, 15, 0, 0x01, 0x00, 0xF0, 0x3F, 1, 0})},
+                              {brNUMBER, Cell(2, 2, 15, Double(-123.456))},
+                              {brBOOLERR, Cell(2, 0, 15, {1, 0})},
+                              {brBOOLERR, Cell(2, 1, 15, {0x2A, 1})},
+                              {brLABEL, label},
+                              {brFORMULA, formula},
+                              {brFORMULA, strFormula},
+                              {brSTRING, strResult},
+                              {0x0862, {1, 2, 3, 4}},
+                              {brWINDOW2, {0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}};
+    TSheetSpec b{"Zweite \xC3\xBC", 1, {}};
+    TSheetSpec c{"Deep", 2, {{brRK, Cell(0, 0, 15, {0x02, 0x00, 0x00, 0x00})}}};
+    file =
+        SaveCompound(dir, "cells.xls", Stream({a, b, c}, {u"alpha", u"\u4e2d\u6587"}, {{0x0862, {9, 9}}}));
+    book.SetFilename(file);
+    book.Read();
+    ASSERT_EQ(book.Version(), xvExcel97);
+    ASSERT_EQ(book.Count(), 3);
+  }
 
+  test::TTempDir dir;
+  std::string file;
   TXLSBook book;
-  book.SetFilename(file);
-  book.Read();
-  ASSERT_EQ(book.Version(), xvExcel97);
-  ASSERT_EQ(book.Count(), 3);
-  EXPECT_EQ(book.Items(1)->Name(), "Zweite \xC3\xBC");
-  EXPECT_EQ(book.Items(1)->Data().State, ssHidden);
-  EXPECT_EQ(book.Items(2)->Data().State, ssVeryHidden);
+};
+
+TEST_F(XlsReadCells, EveryRecordKindGivesItsValue) {
   TXLSWorksheet& s = *book.Items(0);
   EXPECT_EQ(s.GetAsString(0, 0), "\xE4\xB8\xAD\xE6\x96\x87");
   EXPECT_EQ(s.GetAsString(1, 0), "alpha");
@@ -146,16 +153,28 @@ TEST(XlsRead, CellsNamesVisibilityFontsAndKeptStreams) {
   EXPECT_EQ(book.Items(2)->GetAsFloat(0, 0), 0.0);
   EXPECT_EQ(s.Data().Dimensions.LastRow, 4);
   EXPECT_EQ(s.Data().Dimensions.LastCol, 2);
-  // Five FONT records: BIFF fonts 0-3 are model fonts 1-4, BIFF font 5 is model font 6.
+}
+
+TEST_F(XlsReadCells, SheetNamesAndVisibility) {
+  EXPECT_EQ(book.Items(0)->Data().State, ssVisible);
+  EXPECT_EQ(book.Items(1)->Name(), "Zweite \xC3\xBC");
+  EXPECT_EQ(book.Items(1)->Data().State, ssHidden);
+  EXPECT_EQ(book.Items(2)->Data().State, ssVeryHidden);
+}
+
+// Five FONT records: BIFF fonts 0-3 are model fonts 1-4, BIFF font 5 is model font 6.
+TEST_F(XlsReadCells, FontsAndFormatsMapToTheModel) {
   const TBookStyleSheet& st = book.Manager().StyleSheet;
   ASSERT_EQ(st.Fonts.size(), 7u);
   EXPECT_EQ(st.Fonts[6].Name, "Courier");
   EXPECT_EQ(st.Fonts[6].Size, 14.0);
   EXPECT_EQ(st.CellXFs.at(4).FontId, 6);  // BIFF XF 3 names BIFF font 5
   EXPECT_EQ(st.CellXFs.at(4).NumFmtId, 14);
-  EXPECT_EQ(book.BIFF()->KeptObjects.size(), 3u);  // root, the storage and its stream
+}
 
-  // Saved back: the unknown records, the other storage and all values come back.
+// Saved back: the unknown records, the other storage and all values come back.
+TEST_F(XlsReadCells, SavedBackKeepsUnknownRecordsStreamsAndValues) {
+  EXPECT_EQ(book.BIFF()->KeptObjects.size(), 3u);  // root, the storage and its stream
   const std::string saved = dir.File("saved.xls");
   book.SetFilename(saved);
   book.Write();
@@ -169,6 +188,7 @@ TEST(XlsRead, CellsNamesVisibilityFontsAndKeptStreams) {
   TXLSBook again;
   again.SetFilename(saved);
   again.Read();
+  TXLSWorksheet& s = *book.Items(0);
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 3; ++col) EXPECT_EQ(again.Items(0)->GetAsString(col, row), s.GetAsString(col, row));
   EXPECT_EQ(again.Items(1)->Data().State, ssHidden);
@@ -194,7 +214,7 @@ TEST(XlsRead, DefaultPasswordWorkbookWrittenBackEncrypted) {
   const auto recs = test::XlsRecords(file);
   ASSERT_GE(recs.size(), 2u);
   EXPECT_EQ(recs[1].Id, brFILEPASS);
-  EXPECT_EQ(test::ReadWhole(file).find("hidden text"), std::string::npos);
+  EXPECT_EQ(qvtest::ReadAll(file).find("hidden text"), std::string::npos);
 
   TXLSBook back;
   back.SetFilename(file);
@@ -238,7 +258,7 @@ std::string ReadError(const TByteBuffer& bytes, const test::TTempDir& dir, bool 
   if (compound) {
     file = SaveCompound(dir, "bad.xls", bytes);
   } else {
-    test::WriteWhole(file, std::string(bytes.begin(), bytes.end()));
+    qvtest::WriteAll(file, std::string(bytes.begin(), bytes.end()));
   }
   try {
     TXLSBook book;

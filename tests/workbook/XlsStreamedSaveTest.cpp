@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "../support/Corpus.h"
 #include "XlsTestUtil.h"
 #include "workbook/cfb/CompoundFileReader.h"
 #include "workbook/cfb/CompoundFileStreamOut.h"
@@ -24,7 +25,7 @@ using test::Pattern;
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new test::TXlsHooks);
 
 TByteBuffer FileBytes(const std::string& file) {
-  const std::string s = test::ReadWhole(file);
+  const std::string s = qvtest::ReadAll(file);
   return TByteBuffer(s.begin(), s.end());
 }
 
@@ -79,7 +80,7 @@ TEST(CompoundFileStreamOut, SameBytesAsTheInMemoryWriter) {
 TEST(CompoundFileStreamOut, UnfinishedSaveLeavesTheTargetAlone) {
   test::TTempDir dir;
   const std::string file = dir.File("keep.xls");
-  test::WriteWhole(file, "old content");
+  qvtest::WriteAll(file, "old content");
   ::chmod(file.c_str(), 0640);
   TCompoundFile cf;
   TCompoundStream& ext = cf.Root().CreateStream("Workbook");
@@ -88,7 +89,7 @@ TEST(CompoundFileStreamOut, UnfinishedSaveLeavesTheTargetAlone) {
     const TByteBuffer data = Pattern(50000, 4);
     out.Append(data.data(), data.size());
   }  // no Finish: an error while the stream was produced
-  EXPECT_EQ(test::ReadWhole(file), "old content");
+  EXPECT_EQ(qvtest::ReadAll(file), "old content");
   EXPECT_EQ(DirNames(dir), std::vector<std::string>{"keep.xls"});
   {
     TCompoundFileStreamOut out(cf.Root(), ext, file);
@@ -114,7 +115,7 @@ TEST(CompoundFileStreamOut, UnfinishedSaveLeavesTheTargetAlone) {
 TEST(CompoundFileStreamOut, SaveThroughALinkWritesTheLinkedFile) {
   test::TTempDir dir;
   const std::string real = dir.File("real.xls"), link = dir.File("link.xls");
-  test::WriteWhole(real, "old");
+  qvtest::WriteAll(real, "old");
   std::filesystem::create_symlink(real, link);
   TCompoundFile cf;
   TCompoundStream& ext = cf.Root().CreateStream("Workbook");
@@ -181,9 +182,9 @@ TEST(XlsStreamedSave, FailedSaveLeavesTheOldFile) {
   auto book = NewXlsBook(1, 3000, 10);
   book->Items(0)->SetAsString(1, 65536, "beyond the last row");
   const std::string file = dir.File("old.xls");
-  test::WriteWhole(file, "previous save");
+  qvtest::WriteAll(file, "previous save");
   EXPECT_THROW(WriteXLSBook(*book, file), Exception);
-  EXPECT_EQ(test::ReadWhole(file), "previous save");
+  EXPECT_EQ(qvtest::ReadAll(file), "previous save");
   EXPECT_EQ(DirNames(dir), std::vector<std::string>{"old.xls"});
 }
 
@@ -241,7 +242,7 @@ TEST(XlsStreamedSave, SheetsWrittenAheadGiveTheSameFile) {
 
 // Files read with their kept streams and storages: saved the same both ways.
 TEST(XlsStreamedSave, CorpusFilesSaveTheSameBothWays) {
-  const std::filesystem::path root = std::filesystem::path(test::SharedDir()) / "corpus-workbooks";
+  const std::filesystem::path root = std::filesystem::path(qvtest::WorkbookCorpusPath());
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared corpus";
   int saved = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {

@@ -48,7 +48,7 @@ inline TByteBuffer Pattern(std::size_t n, unsigned seed) {
 // "sheet<TAB>row,col<TAB>ctype<TAB>repr(value)"; xlrd's view of the file.
 inline TCommandResult XlrdDump(const std::string& file, const std::string& dir) {
   const std::string script = dir + "/xlrd_dump.py";
-  WriteWhole(script,
+  qvtest::WriteAll(script,
              "import sys, xlrd\n"
              "b = xlrd.open_workbook(sys.argv[1])\n"
              "out = open(sys.argv[2], 'w', encoding='utf-8')\n"
@@ -60,7 +60,7 @@ inline TCommandResult XlrdDump(const std::string& file, const std::string& dir) 
              "            if x.ctype in (0, 6): continue\n"
              "            out.write('%s\\t%d,%d\\t%d\\t%r\\n' % (s.name, r, c, x.ctype, x.value))\n");
   TCommandResult r = RunCommand(std::string(kPython) + " " + script + " '" + file + "' '" + dir + "/xlrd.txt'");
-  if (r.Status == 0) r.Output = ReadWhole(dir + "/xlrd.txt");
+  if (r.Status == 0) r.Output = qvtest::ReadAll(dir + "/xlrd.txt");
   return r;
 }
 
@@ -88,7 +88,7 @@ inline TCommandResult SofficeCsvUtf8(const std::string& file, const std::string&
                                 "/csv' '" + file + "'");
   const std::string csv = dir + "/csv/" + fs::path(file).stem().string() + ".csv";
   if (r.Status == 0 && !fs::exists(csv)) r.Status = 99;
-  if (r.Status == 0) r.Output = ReadWhole(csv);
+  if (r.Status == 0) r.Output = qvtest::ReadAll(csv);
   return r;
 }
 

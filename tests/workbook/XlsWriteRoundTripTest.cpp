@@ -63,66 +63,105 @@ std::map<std::string, TByteBuffer> OtherStreams(const TCompoundStorage& s, const
   return m;
 }
 
-TEST(XlsWriteRoundTrip, LibreOfficeWorkbookSheetReplacedAndAdded) {
-  if (!test::HaveXlrd() || !test::HaveOpenpyxl()) GTEST_SKIP() << "python3-xlrd/openpyxl not installed";
-  if (!std::filesystem::exists(test::kSoffice)) GTEST_SKIP() << "LibreOffice not installed";
-  test::TTempDir dir;
-  const std::string d = dir.Path.string();
-  test::WriteWhole(d + "/make.py", kMakeXlsx);
-  auto r = test::RunCommand(std::string(test::kPython) + " " + d + "/make.py " + d + "/src.xlsx");
-  ASSERT_EQ(r.Status, 0) << r.Output;
-  r = test::RunCommand(std::string("timeout 180 ") + test::kSoffice + " -env:UserInstallation=file://" + d +
-                       "/lo_profile --headless --convert-to xls --outdir " + d + "/lo " + d + "/src.xlsx");
-  const std::string original = d + "/lo/src.xls";
-  ASSERT_TRUE(std::filesystem::exists(original)) << r.Output;
-
-  TXLSBook book;
-  book.SetFilename(original);
-  book.Read();
-  ASSERT_EQ(book.Version(), xvExcel97);
-  ASSERT_EQ(book.Count(), 3);
-  EXPECT_EQ(book.Items(0)->GetAsString(3, 20), "500");  // cached result of =B21*C21
-  // Replace the middle sheet and add one, as the export does.
-  const int at = 1;
-  book.Delete(at, 1);
-  book.Insert(at, 1);
-  book.Items(at)->SetName("Replace");
-  for (int row = 0; row < 50; ++row) {
-    book.Items(at)->SetAsString(0, row, "new " + std::to_string(row));
-    book.Items(at)->SetAsFloat(1, row, row * 0.5);
+// The LibreOffice-made workbook and the one written from it, made once for
+// every test of the suite (LibreOffice is slow to start).
+class XlsWriteRoundTrip : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::HaveXlrd() || !test::HaveOpenpyxl()) {
+      Skip = "python3-xlrd/openpyxl not installed";
+      return;
+    }
+    if (!std::filesystem::exists(test::kSoffice)) {
+      Skip = "LibreOffice not installed";
+      return;
+    }
+    Dir = new test::TTempDir;
+    D = Dir->Path.string();
+    qvtest::WriteAll(D + "/make.py", kMakeXlsx);
+    auto r = test::RunCommand(std::string(test::kPython) + " " + D + "/make.py " + D + "/src.xlsx");
+    if (r.Status != 0) {
+      Failure = "making the XLSX: " + r.Output;
+      return;
+    }
+    r = test::RunCommand(std::string("timeout 180 ") + test::kSoffice + " -env:UserInstallation=file://" + D +
+                         "/lo_profile --headless --convert-to xls --outdir " + D + "/lo " + D + "/src.xlsx");
+    Original = D + "/lo/src.xls";
+    if (!std::filesystem::exists(Original)) {
+      Failure = "LibreOffice made no XLS: " + r.Output;
+      return;
+    }
+    Out = D + "/out.xls";
+    TXLSBook book;
+    book.SetFilename(Original);
+    book.Read();
+    OriginalVersion = book.Version();
+    OriginalSheets = book.Count();
+    CachedTotal = book.Count() > 0 ? book.Items(0)->GetAsString(3, 20) : "";
+    // Replace the middle sheet and add one, as the export does.
+    const int at = 1;
+    book.Delete(at, 1);
+    book.Insert(at, 1);
+    book.Items(at)->SetName("Replace");
+    for (int row = 0; row < 50; ++row) {
+      book.Items(at)->SetAsString(0, row, "new " + std::to_string(row));
+      book.Items(at)->SetAsFloat(1, row, row * 0.5);
+    }
+    TXLSWorksheet* added = book.Add();
+    added->SetName("Added");
+    added->SetAsString(0, 0, "fresh");
+    book.SetFilename(Out);
+    book.Write();
   }
-  TXLSWorksheet* added = book.Add();
-  added->SetName("Added");
-  added->SetAsString(0, 0, "fresh");
-  const std::string out = d + "/out.xls";
-  book.SetFilename(out);
-  book.Write();
+  static void TearDownTestSuite() {
+    delete Dir;
+    Dir = nullptr;
+  }
+  void SetUp() override {
+    if (!Skip.empty()) GTEST_SKIP() << Skip;
+    ASSERT_TRUE(Failure.empty()) << Failure;
+  }
 
-  // With the last sheets gone, the remembered active tab still names a sheet.
-  {
-    TXLSBook small;
-    small.SetFilename(out);
-    small.Read();
-    for (auto& g : small.BIFF()->Globals)
-      if (g.Id == brWINDOW1) g.Data[10] = 3;  // the last of four sheets active
-    small.Delete(1, 3);
-    small.SetFilename(d + "/small.xls");
-    small.Write();
-    for (const auto& rec : test::XlsRecords(d + "/small.xls")) {
-      if (rec.Id == brWINDOW1) {
-        EXPECT_EQ(rec.Data[10] | rec.Data[11] << 8, 0);
-      }
+  static inline std::string Skip, Failure, D, Original, Out, CachedTotal;
+  static inline TExcelVersion OriginalVersion = xvNone;
+  static inline int OriginalSheets = 0;
+  static inline test::TTempDir* Dir = nullptr;
+};
+
+TEST_F(XlsWriteRoundTrip, LibreOfficeWorkbookIsReadWithItsCachedResults) {
+  EXPECT_EQ(OriginalVersion, xvExcel97);
+  EXPECT_EQ(OriginalSheets, 3);
+  EXPECT_EQ(CachedTotal, "500");  // cached result of =B21*C21
+}
+
+// With the last sheets gone, the remembered active tab still names a sheet.
+TEST_F(XlsWriteRoundTrip, ActiveTabStillNamesASheetAfterTheLastSheetsGo) {
+  TXLSBook small;
+  small.SetFilename(Out);
+  small.Read();
+  for (auto& g : small.BIFF()->Globals)
+    if (g.Id == brWINDOW1) g.Data[10] = 3;  // the last of four sheets active
+  small.Delete(1, 3);
+  small.SetFilename(D + "/small.xls");
+  small.Write();
+  for (const auto& rec : test::XlsRecords(D + "/small.xls")) {
+    if (rec.Id == brWINDOW1) {
+      EXPECT_EQ(rec.Data[10] | rec.Data[11] << 8, 0);
     }
   }
-  // Other streams byte for byte.
+}
+
+TEST_F(XlsWriteRoundTrip, OtherStreamsOfTheCompoundFileStayByteForByte) {
   TCompoundFile a, b;
-  a.LoadFromFile(original);
-  b.LoadFromFile(out);
+  a.LoadFromFile(Original);
+  b.LoadFromFile(Out);
   const auto before = OtherStreams(a.Root()), after = OtherStreams(b.Root());
   EXPECT_FALSE(before.empty());
   EXPECT_TRUE(before == after);
-  // The kept sheets' formula records are unchanged.
-  const auto s0 = Substreams(original), s1 = Substreams(out);
+}
+
+TEST_F(XlsWriteRoundTrip, KeptSheetsKeepTheirFormulaRecords) {
+  const auto s0 = Substreams(Original), s1 = Substreams(Out);
   ASSERT_EQ(s0.size(), 4u);
   ASSERT_EQ(s1.size(), 5u);
   for (auto [from, to] : {std::pair<int, int>{1, 1}, {3, 3}}) {
@@ -136,11 +175,13 @@ TEST(XlsWriteRoundTrip, LibreOfficeWorkbookSheetReplacedAndAdded) {
       EXPECT_GE(f0.size(), 23u);
     }
   }
+}
 
-  // xlrd: kept sheets equal cell by cell, the new sheets as written.
-  auto x0 = test::XlrdDump(original, d);
+// xlrd: kept sheets equal cell by cell, the new sheets as written.
+TEST_F(XlsWriteRoundTrip, XlrdReadsKeptSheetsUnchangedAndNewOnesAsWritten) {
+  auto x0 = test::XlrdDump(Original, D);
   ASSERT_EQ(x0.Status, 0) << x0.Output;
-  auto x1 = test::XlrdDump(out, d);
+  auto x1 = test::XlrdDump(Out, D);
   ASSERT_EQ(x1.Status, 0) << x1.Output;
   auto linesOf = [](const std::string& text, const std::string& sheet) {
     std::string s;
@@ -158,9 +199,11 @@ TEST(XlsWriteRoundTrip, LibreOfficeWorkbookSheetReplacedAndAdded) {
   EXPECT_NE(x1.Output.find("Replace\t49,1\t2\t24.5\n"), std::string::npos);
   EXPECT_EQ(x1.Output.find("'old'"), std::string::npos);
   EXPECT_NE(x1.Output.find("Added\t0,0\t1\t'fresh'\n"), std::string::npos);
+}
 
-  // LibreOffice opens it and recalculates the kept formulas to the same values.
-  const auto csv = test::SofficeCsvUtf8(out, d);
+// LibreOffice opens it and recalculates the kept formulas to the same values.
+TEST_F(XlsWriteRoundTrip, LibreOfficeRecalculatesTheKeptFormulas) {
+  const auto csv = test::SofficeCsvUtf8(Out, D);
   ASSERT_EQ(csv.Status, 0) << csv.Output;
   EXPECT_NE(csv.Output.find("item 20,20,25,500,,\n"), std::string::npos) << csv.Output;
   EXPECT_NE(csv.Output.find("Name,Qty,Price,Total,,3587.5"), std::string::npos) << csv.Output;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <set>
 
+#include "../support/Corpus.h"
 #include "platform/TextUtil.h"
 #include "workbook/model/BookDump.h"
 #include "workbook/model/XLSBook.h"
@@ -150,7 +151,7 @@ bool IsWorksheetPart(const std::string& name, const std::set<std::string>& sheet
 }
 
 TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
-  const std::string root = test::SharedDir() + "/corpus-workbooks";
+  const std::string root = qvtest::WorkbookCorpusPath();
   if (!test::fs::exists(root)) GTEST_SKIP() << "no corpus";
   test::TTempDir tmp;
   const std::vector<std::string> files = CorpusFiles(root);
@@ -166,7 +167,7 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
     ASSERT_NO_THROW(book.Read());
     const std::string before = DumpBookJson(book);
     const std::string dump = tmp.File("a" + std::to_string(index) + ".jsonl");
-    test::WriteWhole(dump, before);
+    qvtest::WriteAll(dump, before);
     const std::string out = tmp.File("o" + std::to_string(index) + test::fs::path(file).extension().string());
     book.SetFilename(out);
     ASSERT_NO_THROW(book.Write());
@@ -207,8 +208,8 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
     pairs += rel + "\t" + dump + "\t" + out + "\n";
   }
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing: values not compared with expected/";
-  test::WriteWhole(tmp.File("pairs.tsv"), pairs);
-  test::WriteWhole(tmp.File("compare.py"), kCompareScript);
+  qvtest::WriteAll(tmp.File("pairs.tsv"), pairs);
+  qvtest::WriteAll(tmp.File("compare.py"), kCompareScript);
   const test::TCommandResult r = test::RunCommand(std::string(test::kPython) + " " + tmp.File("compare.py") + " " +
                                                   tmp.File("pairs.tsv") + " '" + root + "'");
   EXPECT_EQ(r.Status, 0);
@@ -217,7 +218,7 @@ TEST(XlsxCorpus, EveryWorkbookReadsSavesAndKeepsItsParts) {
 }
 
 TEST(XlsxCorpus, LibreOfficeOpensTheSavedFiles) {
-  const std::string root = test::SharedDir() + "/corpus-workbooks";
+  const std::string root = qvtest::WorkbookCorpusPath();
   if (!test::fs::exists(root)) GTEST_SKIP() << "no corpus";
   if (!test::fs::exists(test::kSoffice)) GTEST_SKIP() << "soffice missing";
   test::TTempDir tmp;

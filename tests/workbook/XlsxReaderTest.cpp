@@ -54,7 +54,7 @@ std::string Zip(const TPartList& parts) {
 // Reads bytes as a workbook file; returns the exception text ("" when it read).
 std::string ReadBytes(const std::string& bytes, const test::TTempDir& dir, TXLSBook& book) {
   const std::string file = dir.File("in.xlsx");
-  test::WriteWhole(file, bytes);
+  qvtest::WriteAll(file, bytes);
   book.SetFilename(file);
   try {
     book.Read();
@@ -135,7 +135,7 @@ TEST(XlsxReader, FormulaCellsWithErrorOrSharedStringResultsRoundTrip) {
   book.Write();
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl not installed";
   const std::string script = dir.File("check.py");
-  test::WriteWhole(script,
+  qvtest::WriteAll(script,
                    "import sys, openpyxl, xlrd\n"
                    "f = openpyxl.load_workbook(sys.argv[1]).active\n"
                    "v = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
@@ -229,20 +229,20 @@ TEST(XlsxReader, TheNameOrTheSignatureChoosesTheReader) {
   test::TTempDir dir;
   const std::string xlsx = Zip(MinimalParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
   // An XLSX package named .xls goes to the XLS reader, and fails there.
-  test::WriteWhole(dir.File("book.xls"), xlsx);
+  qvtest::WriteAll(dir.File("book.xls"), xlsx);
   TXLSBook byName;
   byName.SetFilename(dir.File("book.xls"));
   EXPECT_THROW(byName.Read(), Exception);
   EXPECT_EQ(byName.Version(), xvExcel97);
   // Any other name: a ZIP is read as XLSX whatever the extension says.
-  test::WriteWhole(dir.File("book.dat"), xlsx);
+  qvtest::WriteAll(dir.File("book.dat"), xlsx);
   TXLSBook bySignature;
   bySignature.SetFilename(dir.File("book.dat"));
   bySignature.Read();
   EXPECT_EQ(bySignature.Version(), xvExcel2007);
   EXPECT_EQ(bySignature.Items(0)->Name(), "One");
   // A compound file named .xlsx is read as XLS.
-  test::WriteWhole(dir.File("cfb.xlsx"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+  qvtest::WriteAll(dir.File("cfb.xlsx"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
   TXLSBook cfb;
   cfb.SetFilename(dir.File("cfb.xlsx"));
   EXPECT_THROW(cfb.Read(), Exception);

@@ -88,11 +88,11 @@ json.dump(out, open(sys.argv[2], 'w'), indent=1, sort_keys=True)
 )PY";
 
 std::string Describe(const std::string& file, const test::TTempDir& dir, const std::string& tag) {
-  test::WriteWhole(dir.File("describe.py"), kDescribe);
+  qvtest::WriteAll(dir.File("describe.py"), kDescribe);
   const test::TCommandResult r = test::RunCommand(std::string(test::kPython) + " " + dir.File("describe.py") + " '" +
                                                   file + "' " + dir.File(tag + ".json"));
   EXPECT_EQ(r.Status, 0) << r.Output;
-  return test::ReadWhole(dir.File(tag + ".json"));
+  return qvtest::ReadAll(dir.File(tag + ".json"));
 }
 
 // The part of a description that belongs to one sheet ("" when absent).
@@ -190,13 +190,13 @@ void CheckRoundTrip(const std::string& src, const test::TTempDir& dir, int keptP
 TEST(XlsxRoundTrip, OpenpyxlWorkbookKeepsOtherSheetsAndParts) {
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing";
   test::TTempDir dir;
-  test::WriteWhole(dir.File("make.py"), kMakeWithOpenpyxl);
+  qvtest::WriteAll(dir.File("make.py"), kMakeWithOpenpyxl);
   const std::string src = dir.File("made_by_openpyxl.xlsx");
   const test::TCommandResult r = test::RunCommand(std::string(test::kPython) + " " + dir.File("make.py") + " " + src);
   ASSERT_EQ(r.Status, 0) << r.Output;
   // Drawing, chart, comments, VML, theme at least.
   CheckRoundTrip(src, dir, 5);
-  const std::string after = test::ReadWhole(dir.File("after.json"));
+  const std::string after = qvtest::ReadAll(dir.File("after.json"));
   EXPECT_NE(after.find("\"charts\": 1"), std::string::npos);
   EXPECT_NE(after.find("\"comments\": 1"), std::string::npos);
   EXPECT_NE(after.find("B3 http://example.com/"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(XlsxRoundTrip, OpenpyxlWorkbookKeepsOtherSheetsAndParts) {
 TEST(XlsxRoundTrip, PartsOfADeletedSheetGoWithIt) {
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing";
   test::TTempDir dir;
-  test::WriteWhole(dir.File("make.py"), kMakeWithOpenpyxl);
+  qvtest::WriteAll(dir.File("make.py"), kMakeWithOpenpyxl);
   const std::string src = dir.File("made_by_openpyxl.xlsx");
   ASSERT_EQ(test::RunCommand(std::string(test::kPython) + " " + dir.File("make.py") + " " + src).Status, 0);
   TXLSBook book;
@@ -240,7 +240,7 @@ TEST(XlsxRoundTrip, LibreOfficeWorkbookKeepsOtherSheetsAndParts) {
   if (!test::fs::exists(test::kSoffice)) GTEST_SKIP() << "soffice missing";
   if (!test::HaveOpenpyxl()) GTEST_SKIP() << "openpyxl missing";
   test::TTempDir dir;
-  test::WriteWhole(dir.File("made_by_lo.fods"), kFods);
+  qvtest::WriteAll(dir.File("made_by_lo.fods"), kFods);
   const std::string profile = "file://" + dir.Path.string() + "/lo_profile";
   const test::TCommandResult r =
       test::RunCommand(std::string("timeout 180 ") + test::kSoffice + " -env:UserInstallation=" + profile +
@@ -248,7 +248,7 @@ TEST(XlsxRoundTrip, LibreOfficeWorkbookKeepsOtherSheetsAndParts) {
   const std::string src = dir.File("made_by_lo.xlsx");
   ASSERT_TRUE(test::fs::exists(src)) << r.Output;
   CheckRoundTrip(src, dir, 0);
-  const std::string after = test::ReadWhole(dir.File("after.json"));
+  const std::string after = qvtest::ReadAll(dir.File("after.json"));
   EXPECT_NE(after.find("D1:E2"), std::string::npos) << after;
   EXPECT_NE(after.find("'=SUM(A1:A3)'"), std::string::npos) << after;
 }

@@ -11,10 +11,7 @@
 
 namespace qv {
 
-TDAConnection* FactoryConnection(TObject* factory) {
-  auto* f = dynamic_cast<TDBObjectFactory*>(factory);
-  return f ? &f->Connection() : nullptr;
-}
+TDAConnection* FactoryConnection(TDBObjectFactory* factory) { return factory ? &factory->Connection() : nullptr; }
 
 std::string DBInfoText(const TDAConnection* source, const TDAConnection* target) {
   std::string text;

@@ -5,10 +5,10 @@
 namespace qv {
 
 class TDAConnection;
-class TObject;
+class TDBObjectFactory;
 
 // The connection of a database factory of the global store; null without one.
-TDAConnection* FactoryConnection(TObject* factory);
+TDAConnection* FactoryConnection(TDBObjectFactory* factory);
 
 // The "Database Information" text: "[Source DB]" with the type and version of a
 // connected source, then the same for a connected target ("[Target DB]").

@@ -74,13 +74,6 @@ void TXLSStream::WriteU32(std::uint32_t v) {
   Write(b, 4);
 }
 
-void TXLSStream::WriteF64(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  WriteU32(static_cast<std::uint32_t>(bits));
-  WriteU32(static_cast<std::uint32_t>(bits >> 32));
-}
-
 void TXLSStream::PatchU16(std::uint32_t position, std::uint16_t v) {
   const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
   Patch(position, b, 2);

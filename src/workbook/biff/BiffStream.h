@@ -34,15 +34,12 @@ class TXLSStream {
   void Flush();
   // Moves the write position within the written bytes still held.
   void Seek(std::uint32_t position);
-  void SeekEnd() { Pos_ = Data_.size(); }
 
   // Raw writes at the current position (overwriting, or extending at the end).
   void Write(const std::uint8_t* bytes, std::size_t n);
   void Write(const TByteBuffer& bytes) { Write(bytes.data(), bytes.size()); }
-  void WriteU8(std::uint8_t v) { Write(&v, 1); }
   void WriteU16(std::uint16_t v);
   void WriteU32(std::uint32_t v);
-  void WriteF64(double v);
   // Writes the value at `position` and returns to where writing was.
   void PatchU16(std::uint32_t position, std::uint16_t v);
   void PatchU32(std::uint32_t position, std::uint32_t v);
@@ -62,7 +59,6 @@ class TXLSStream {
   void WriteCounted(const std::uint8_t* bytes, std::size_t n);
   void WriteCounted(const TByteBuffer& bytes) { WriteCounted(bytes.data(), bytes.size()); }
   void EndCounted();
-  bool InCountedMode() const { return Counted_; }
 
  private:
   void Patch(std::uint32_t position, const std::uint8_t* bytes, std::size_t n);

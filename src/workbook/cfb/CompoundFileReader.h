@@ -62,7 +62,6 @@ class TCompoundFileReader {
   std::uint32_t DifatSectorCount() const { return DifatSectorCount_; }
   std::uint32_t FirstDirectorySector() const { return FirstDirSector_; }
   std::uint32_t MiniFatSectorCount() const { return MiniFatSectorCount_; }
-  std::uint64_t FileSize() const { return Data_.size(); }
 
   // Every directory slot as read, used or not; slot 0 is the root.
   const std::vector<TCfbDirEntry>& Directory() const { return Dir_; }
