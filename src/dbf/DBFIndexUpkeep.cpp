@@ -145,6 +145,8 @@ void TDBFDBase::RewriteIndexFile(TIndexKeeper& keeper, bool empty) {
     std::remove(work.c_str());
     throw;
   }
+  // The keeper may be the table's own, which the reset below frees.
+  const int tagCount = int(keeper.TagCount());
   FIndexKeeper.reset();
   RenameFileOrFail(work, target);
   if ((TableFlags() & 0x01) == 0) {
@@ -153,7 +155,7 @@ void TDBFDBase::RewriteIndexFile(TIndexKeeper& keeper, bool empty) {
     WriteHeader();
   }
   ReopenIndex();
-  TLog::Global().Debug(Fmt("TDBFDBase index written: %s, %d tags", target.c_str(), keeper.TagCount()));
+  TLog::Global().Debug(Fmt("TDBFDBase index written: %s, %d tags", target.c_str(), tagCount));
 }
 
 }  // namespace qv

@@ -17,7 +17,7 @@ class TModelKeys {
  public:
   // Text as is. A non-empty legacy key is read when the key holds nothing.
   TModelKeys& Text(std::string key, std::string M::*member, std::string def = "", std::string legacyKey = "") {
-    TKey k{key, [=](M& m) { m.*member = def; }};
+    TKey k{key, [=](M& m) { m.*member = def; }, {}, {}, {}, {}};
     k.Save = [=](const M& m, TModelFile& f, const std::string& s) { f.WriteText(s, key, m.*member); };
     k.Load = [=](M& m, const TModelFile& f, const std::string& s) {
       m.*member = f.ReadText(s, key, def);
@@ -32,7 +32,7 @@ class TModelKeys {
   // (a member that only counts in some states is stored as 0 otherwise).
   TModelKeys& Integer(std::string key, int M::*member, int def, int (M::*stored)() const = nullptr) {
     const auto value = [=](const M& m) { return stored ? (m.*stored)() : m.*member; };
-    TKey k{key, [=](M& m) { m.*member = def; }};
+    TKey k{key, [=](M& m) { m.*member = def; }, {}, {}, {}, {}};
     k.Save = [=](const M& m, TModelFile& f, const std::string& s) { f.WriteInteger(s, key, value(m)); };
     k.Load = [=](M& m, const TModelFile& f, const std::string& s) { m.*member = f.ReadInteger(s, key, def); };
     k.Same = [=](const M& a, const M& b) { return value(a) == value(b); };
@@ -79,7 +79,7 @@ class TModelKeys {
   };
 
   TModelKeys& AddFlag(const std::string& key, bool M::*member, bool def, bool intText) {
-    TKey k{key, [=](M& m) { m.*member = def; }};
+    TKey k{key, [=](M& m) { m.*member = def; }, {}, {}, {}, {}};
     k.Save = [=](const M& m, TModelFile& f, const std::string& s) {
       if (intText) f.WriteIntTextFlag(s, key, m.*member);
       else f.WriteFlag(s, key, m.*member);

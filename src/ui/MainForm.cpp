@@ -65,6 +65,9 @@ TMainForm::~TMainForm() {
   // The pager goes before the widgets: children closing now need no tab work.
   delete Pager_;
   Pager_ = nullptr;
+  // The MDI area outlives this object's own part; its activation signals must
+  // not reach a half-destroyed window.
+  if (Mdi_) Mdi_->disconnect(this);
 }
 
 QAction* TMainForm::AddAction(const char* name, const char* caption) {

@@ -17,7 +17,8 @@
 namespace qvtest {
 
 inline void OnModal(const QString& objectName, std::function<void(QWidget*)> handler, int timeoutMs = 15000) {
-  auto* timer = new QTimer;
+  // Owned by the application, so a handler never triggered is freed at exit.
+  auto* timer = new QTimer(qApp);
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(10);
