@@ -57,8 +57,9 @@ case "${1:-}" in
     # the logon comes from the "SourceDB" section of the session named.
     rm -rf examples/out
     mkdir -p examples/out
-    ./build/quorvane session=examples/customers.uld workspace=examples/sessions.txt logfile=examples/out/demo.log
-    echo "Exit code $? (always 0; the outcome is in the log). Log: examples/out/demo.log"
+    rc=0
+    ./build/quorvane session=examples/customers.uld workspace=examples/sessions.txt logfile=examples/out/demo.log || rc=$?
+    echo "Exit code $rc (0: every session succeeded, 1: one failed, 2: the run could not start). Log: examples/out/demo.log"
     cat examples/out/demo.log
     echo "Workbooks written:"
     find examples/out -name '*.xls*' | sort
