@@ -70,7 +70,7 @@ struct TToken {
 
 class TParser {
  public:
-  TParser(const std::string& text, const std::vector<TIndexField>& fields) : FText(text), FFields(fields) { Next(); }
+  TParser(const std::string& text, const std::vector<TIndexField>& fields) : FText(text), FFields(fields) {}
 
   TNodePtr ParseAll() {
     TNodePtr n = ParseOr();
@@ -383,6 +383,8 @@ class TParser {
  public:
   TNodePtr Run() {
     try {
+      // The first token is read here too: a bad one must fail the parse, not escape it.
+      Next();
       return ParseAll();
     } catch (const EStop&) {
       return nullptr;

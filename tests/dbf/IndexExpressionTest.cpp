@@ -124,7 +124,9 @@ TEST(IndexExpression, NumbersDatesAndConditions) {
 
 TEST(IndexExpression, ExpressionsOutsideTheSetAreRefusedWithAReason) {
   const char* refused[] = {"SOUNDEX(LAST)", "LAST + AMOUNT", "NOSUCH", "SUBSTR(LAST, QTY, 2)", "UPPER(LAST",
-                           "IIF(ACTIVE, LAST, FIRST)", "", "LAST * 2", "STR(LAST)"};
+                           "IIF(ACTIVE, LAST, FIRST)", "", "LAST * 2", "STR(LAST)",
+                           // A bad first token (from a damaged index file) is refused, not thrown.
+                           "\"unterminated", "[no end"};
   for (const char* text : refused) {
     TIndexExpression e(text, kFields);
     EXPECT_FALSE(e.Ok()) << text;
