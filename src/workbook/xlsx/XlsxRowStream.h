@@ -15,7 +15,7 @@
 
 namespace qv {
 
-struct TBookSheetData;
+class TBookSheetData;
 class TZipCompressWorker;
 
 class TXlsxRowStream {
