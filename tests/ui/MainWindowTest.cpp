@@ -46,6 +46,7 @@
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/SqlForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ui/logic/DialogLogic.h"
@@ -290,9 +291,9 @@ class MainWindowTest : public QObject {
     TMDIPager& pager = form_->Pager();
     QCOMPARE(pager.PageCount(), 3);
     QCOMPARE(pager.PageCaption(0), QString(" select * from [CUSTOMER]"));
-    auto* viewer = qobject_cast<TViewDataChild*>(pager.PageForm(0));
+    auto* viewer = qobject_cast<TSqlForm*>(pager.PageForm(0));
     QVERIFY(viewer);
-    QCOMPARE(viewer->Model()->rowCount(), 3);
+    QTRY_VERIFY(viewer->Model() && viewer->Model()->rowCount() == 3);
     QCOMPARE(viewer->Model()->data(viewer->Model()->index(1, 1), Qt::DisplayRole).toString(), QString("York"));
     auto* strip = form_->findChild<QTabBar*>("pgcChild");
     QVERIFY(strip->isVisible());
