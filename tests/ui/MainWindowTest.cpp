@@ -373,19 +373,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!form_->ObjectView().MenuItem("mnuDropTable")->isEnabled());
   }
 
-  // A table whose file went away fails to open: "System Error", no tab.
+  // A SQL file that cannot be read fails to open: "System Error", no tab. A
+  // table whose file went away opens its window with the engine's message.
   void childThatFailsToOpenLeavesNoTab() {
     Logon();
-    std::filesystem::remove(data_->File("ORDERS.DBF"));
     QString title;
     OnModal("msgSystemError", [&title](QWidget* w) {
       title = w->windowTitle();
       qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
     });
-    DoubleClick(TableNode("ORDERS"));
+    QVERIFY(!form_->OpenSqlFile(data_->File("missing.sql")));
     QCOMPARE(title, QString("System Error"));
     QCOMPARE(form_->Pager().PageCount(), 0);
     QVERIFY(!form_->findChild<QTabBar*>("pgcChild")->isVisible());
+
+    std::filesystem::remove(data_->File("ORDERS.DBF"));
+    DoubleClick(TableNode("ORDERS"));
+    QCOMPARE(form_->Pager().PageCount(), 1);
+    auto* sql = qobject_cast<TSqlForm*>(form_->Pager().PageForm(0));
+    QVERIFY(sql);
+    QTRY_VERIFY(!sql->Running());
+    QVERIFY(sql->InfoMemo()->isVisible());
+    QCOMPARE(sql->InfoMemo()->palette().color(QPalette::Text), QColor(Qt::red));
+    QVERIFY2(sql->InfoMemo()->toPlainText().contains("ORDERS"), qPrintable(sql->InfoMemo()->toPlainText()));
   }
 
   void dropTableAsksAndRefreshes() {
@@ -536,7 +546,7 @@ class MainWindowTest : public QObject {
     DoubleClick(TableNode("CUSTOMER"));
     QStringList mainNames = {"tlbMain", "btnLogon", "btnLogoff", "btnExport", "btnSessions", "btnQuery",
                              "btnTaskList", "pmExport", "pmSession", "pmTree", "tvDB", "lblSchema", "cbbSchema",
-                             "pgcChild", "pnlBg", "grdData"};
+                             "pgcChild", "pnlBg", "SqlGrid", "edtSql", "memInfo", "SqlStatusBar"};
     for (const auto& info : MainFormActions()) mainNames << QString::fromStdString(info.Name);
     QCOMPARE(MissingNames(form_.get(), mainNames), QStringList());
     QVERIFY2(Unnamed(form_.get()).isEmpty(), qPrintable(Unnamed(form_.get()).join(", ")));
