@@ -100,7 +100,7 @@ void SqlWindowShots(qv::TMainForm* form) {
   Shot(form, "sql-result");
   RunSql(sql, "select NAME, BALANCE from customers");
   Shot(form, "sql-error");
-  RunSql(sql, "select ID, NAME, NOTES from customers");
+  RunSql(sql, "select ID, NAME, NOTES from customers where NOTES <> '' order by length(NOTES) desc");
   WhenModal("TextViewerForm", [](QWidget* viewer) {
     Shot(viewer, "sql-text-viewer");
     viewer->close();

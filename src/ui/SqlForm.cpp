@@ -96,6 +96,9 @@ TSqlForm::TSqlForm(TDBObjectFactory* factory, QWidget* parent) : QWidget(parent)
   lexer->setFont(mono);
   edtSql_->setLexer(lexer);
   edtSql_->setUtf8(true);
+  // The horizontal scroll bar only when a line is wider than the editor.
+  edtSql_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+  edtSql_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, true);
   edtSql_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(edtSql_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(edtSql_);
