@@ -44,6 +44,7 @@ namespace qv {
 namespace {
 
 constexpr int kBatch = 200;      // rows read per scroll step
+constexpr int kMaxBatch = 20000;  // ... when the grid is dragged to its end
 constexpr int kFirstRows = 100;  // rows shown with the opening
 
 bool ShowsInViewer(TFieldType type) {
@@ -342,7 +343,14 @@ void TSqlForm::Opened(int serial, const std::vector<TDAFieldDef>& fields) {
   if (serial != Serial_) return;
   TSqlResultModel* old = Model_;
   Model_ = new TSqlResultModel(fields, !EditTable_.empty(), this);
-  connect(Model_, &TSqlResultModel::FetchRequested, this, [this] { Runner_->Fetch(kBatch); });
+  FetchBatch_ = kBatch;
+  connect(Model_, &TSqlResultModel::FetchRequested, this, [this] {
+    // A grid dragged to its end asks again as soon as rows arrive: each ask
+    // then reads twice as many, so reaching the end takes few round trips.
+    const bool hurried = SinceRows_.isValid() && SinceRows_.elapsed() < 150;
+    FetchBatch_ = hurried ? std::min(FetchBatch_ * 2, kMaxBatch) : kBatch;
+    Runner_->Fetch(FetchBatch_);
+  });
   QItemSelectionModel* oldSelection = SqlGrid_->selectionModel();
   SqlGrid_->setModel(Model_);
   // The view made a new selection model and leaves the old one to us.
@@ -355,6 +363,7 @@ void TSqlForm::RowsArrived(int serial, std::vector<TSqlRow> rows, bool atEnd, co
   if (serial != Serial_ || !Model_) return;
   const bool first = Model_->rowCount() == 0;
   Model_->AppendRows(std::move(rows), atEnd);
+  SinceRows_.start();
   if (first) SqlGrid_->NarrowWideColumns();
   if (!error.empty()) {
     AppendInfo(Q(error));

@@ -4,6 +4,7 @@
 // info memo. Statements run on a worker thread (logic/SqlRunner.h); "Stop
 // Execute" interrupts the one running. Edited result cells are kept until
 // "Post" writes them back to the table.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ class TSqlForm : public QWidget {
   TSqlResultModel* Model_ = nullptr;
   std::unique_ptr<TSqlRunner> Runner_;
   int Serial_ = 0;  // the run whose events count
+  int FetchBatch_ = 0;         // rows asked for at the last scroll step
+  QElapsedTimer SinceRows_;    // since the last rows arrived
   bool Running_ = false;
   std::string EditTable_;  // the table edited rows are written to, as the text named it
 };

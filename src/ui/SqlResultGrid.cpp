@@ -19,7 +19,7 @@ constexpr int kMaxColumnWidth = 200;
 TSqlResultModel::TSqlResultModel(const std::vector<TDAFieldDef>& fields, bool hiddenFirst, QObject* parent)
     : QAbstractTableModel(parent), Fields_(fields), HiddenFirst_(hiddenFirst && !fields.empty()) {}
 
-int TSqlResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Rows_.size()); }
+int TSqlResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Rows_.Size()); }
 
 int TSqlResultModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(Fields_.size()) - (HiddenFirst_ ? 1 : 0);
@@ -28,10 +28,10 @@ int TSqlResultModel::columnCount(const QModelIndex& parent) const {
 std::string TSqlResultModel::Text(int row, int column) const {
   const auto edit = Edits_.find({row, column});
   if (edit != Edits_.end()) return edit->second;
-  return Rows_.at(std::size_t(row)).at(std::size_t(column + (HiddenFirst_ ? 1 : 0)));
+  return Rows_.Cell(std::size_t(row), std::size_t(column + (HiddenFirst_ ? 1 : 0)));
 }
 
-std::string TSqlResultModel::RowId(int row) const { return HiddenFirst_ ? Rows_.at(std::size_t(row)).at(0) : ""; }
+std::string TSqlResultModel::RowId(int row) const { return HiddenFirst_ ? Rows_.Cell(std::size_t(row), 0) : ""; }
 
 std::vector<std::string> TSqlResultModel::Labels() const {
   std::vector<std::string> out;
@@ -79,14 +79,14 @@ void TSqlResultModel::AppendRows(std::vector<TSqlRow> rows, bool atEnd) {
   Fetching_ = false;
   AtEnd_ = AtEnd_ || atEnd;
   if (rows.empty()) return;
-  beginInsertRows(QModelIndex(), int(Rows_.size()), int(Rows_.size() + rows.size()) - 1);
-  for (auto& row : rows) Rows_.push_back(std::move(row));
+  beginInsertRows(QModelIndex(), int(Rows_.Size()), int(Rows_.Size() + rows.size()) - 1);
+  for (const auto& row : rows) Rows_.Add(row);
   endInsertRows();
 }
 
 void TSqlResultModel::CommitEdits() {
   const int offset = HiddenFirst_ ? 1 : 0;
-  for (const auto& [at, text] : Edits_) Rows_.at(std::size_t(at.first)).at(std::size_t(at.second + offset)) = text;
+  for (const auto& [at, text] : Edits_) Rows_.SetCell(std::size_t(at.first), std::size_t(at.second + offset), text);
   Edits_.clear();
 }
 

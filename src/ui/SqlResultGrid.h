@@ -54,7 +54,7 @@ class TSqlResultModel : public QAbstractTableModel {
  private:
   std::vector<TDAFieldDef> Fields_;
   bool HiddenFirst_;
-  std::vector<TSqlRow> Rows_;
+  TPackedRows Rows_;
   std::map<std::pair<int, int>, std::string> Edits_;
   bool AtEnd_ = false;
   bool Fetching_ = true;  // the first rows come with the opening

@@ -224,6 +224,62 @@ std::string GridCopyText(const TDBGridSelectOptions& options, const std::vector<
   return "";
 }
 
+namespace {
+void PutLength(std::string& out, std::size_t n) {
+  while (n >= 0x80) {
+    out += char((n & 0x7F) | 0x80);
+    n >>= 7;
+  }
+  out += char(n);
+}
+
+std::size_t GetLength(const std::string& in, std::size_t& at) {
+  std::size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(in.at(at++));
+    n |= std::size_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) return n;
+  }
+}
+
+// Where a cell's length starts in a packed row.
+std::size_t CellStart(const std::string& row, std::size_t column) {
+  std::size_t at = 0;
+  for (std::size_t c = 0; c < column; ++c) at += GetLength(row, at);
+  return at;
+}
+}  // namespace
+
+void TPackedRows::Add(const std::vector<std::string>& cells) {
+  std::size_t size = 0;
+  for (const auto& c : cells) size += c.size() + 1;
+  std::string row;
+  row.reserve(size + 8);
+  for (const auto& c : cells) {
+    PutLength(row, c.size());
+    row += c;
+  }
+  Rows_.push_back(std::move(row));
+}
+
+std::string TPackedRows::Cell(std::size_t row, std::size_t column) const {
+  const std::string& r = Rows_.at(row);
+  std::size_t at = CellStart(r, column);
+  const std::size_t n = GetLength(r, at);
+  return r.substr(at, n);
+}
+
+void TPackedRows::SetCell(std::size_t row, std::size_t column, const std::string& text) {
+  std::string& r = Rows_.at(row);
+  const std::size_t start = CellStart(r, column);
+  std::size_t at = start;
+  const std::size_t n = GetLength(r, at);
+  std::string cell;
+  PutLength(cell, text.size());
+  cell += text;
+  r.replace(start, at + n - start, cell);
+}
+
 std::string HexText(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;

@@ -75,6 +75,20 @@ struct TDBGridSelectOptions {
 std::string GridCopyText(const TDBGridSelectOptions& options, const std::vector<std::string>& labels, int rowCount,
                          const std::function<std::string(int row, int column)>& cell);
 
+// Rows of cell texts kept compactly, as a grid that scrolled through a
+// million rows holds them: one string per row, each cell its length (seven
+// bits a byte) followed by its bytes.
+class TPackedRows {
+ public:
+  void Add(const std::vector<std::string>& cells);
+  std::size_t Size() const { return Rows_.size(); }
+  std::string Cell(std::size_t row, std::size_t column) const;
+  void SetCell(std::size_t row, std::size_t column, const std::string& text);
+
+ private:
+  std::vector<std::string> Rows_;
+};
+
 // Bytes as two upper-case hex digits each, no separators.
 std::string HexText(const std::string& bytes);
 // Milliseconds as seconds: "0.25", "1", "12.345".

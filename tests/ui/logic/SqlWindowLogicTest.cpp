@@ -108,6 +108,23 @@ TEST(SqlTextTest, CopyTextOfEachMode) {
   EXPECT_EQ(GridCopyText({TGridSelectMode::All, -1, -1}, labels, 0, cell), "");
 }
 
+TEST(SqlTextTest, PackedRowsKeepEveryCell) {
+  TPackedRows rows;
+  const std::string longText(300, 'x');
+  rows.Add({"", "Zürich", longText});
+  rows.Add({"1", "", ""});
+  EXPECT_EQ(rows.Size(), 2u);
+  EXPECT_EQ(rows.Cell(0, 0), "");
+  EXPECT_EQ(rows.Cell(0, 1), "Zürich");
+  EXPECT_EQ(rows.Cell(0, 2), longText);
+  rows.SetCell(0, 1, longText + "y");
+  rows.SetCell(1, 0, "");
+  EXPECT_EQ(rows.Cell(0, 1), longText + "y");
+  EXPECT_EQ(rows.Cell(0, 2), longText);
+  EXPECT_EQ(rows.Cell(1, 0), "");
+  EXPECT_EQ(rows.Cell(1, 1), "");
+}
+
 TEST(SqlTextTest, StatusAndValueTexts) {
   EXPECT_EQ(HexText(std::string("\x00\x1f\xab", 3)), "001FAB");
   EXPECT_EQ(SecondsText(250), "0.25");
