@@ -73,15 +73,7 @@ class MainWindowTest : public QObject {
     qvtest::WriteDBase3(data_->File("STOCK.DBF"), {{"ITEM", 'C', 8, 0}}, {{"bolt"}});
   }
 
-  // Types the folder into the logon dialog and presses Connect.
-  void AnswerLogon(const QString& folder) {
-    OnModal("DBFLogonForm", [folder](QWidget* dialog) {
-      auto* path = dialog->findChild<QLineEdit*>("edtDbfPath");
-      path->clear();
-      QTest::keyClicks(path, folder);
-      QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
-    });
-  }
+  void AnswerLogon(const QString& folder) { qvtest::AnswerLogon(folder); }
 
   void Logon() {
     AnswerLogon(QString::fromStdString(data_->Path().string()));

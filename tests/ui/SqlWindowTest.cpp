@@ -59,13 +59,7 @@ class SqlWindowTest : public QObject {
   }
 
   void Logon() {
-    const QString folder = QString::fromStdString(data_->Path().string());
-    OnModal("DBFLogonForm", [folder](QWidget* dialog) {
-      auto* path = dialog->findChild<QLineEdit*>("edtDbfPath");
-      path->clear();
-      QTest::keyClicks(path, folder);
-      QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
-    });
+    qvtest::AnswerLogon(QString::fromStdString(data_->Path().string()));
     form_->actLogonExecute();
     QVERIFY(form_->LoggedOn());
     form_->show();
