@@ -11,11 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <memory>
 
@@ -271,10 +274,15 @@ class SqlWindowTest : public QObject {
     const QString read = DbfRead(data_->File("CUSTOMER.DBF"));
     QVERIFY2(read.contains("Bob|Hull") && read.contains("Ann|Leeds") && read.contains("Cid|Bath"), qPrintable(read));
 
-    // Cancel drops an edit.
-    model->setData(model->index(0, 0), "Zed", Qt::EditRole);
+    // Paste puts the clipboard's text, non-ASCII letters unchanged, into the
+    // current cell; Cancel drops it.
+    QApplication::clipboard()->setText("Zürich");
+    grid->setCurrentIndex(model->index(0, 1));
+    sql->findChild<QAction*>("actPasteGrid")->trigger();
+    QCOMPARE(model->index(0, 1).data().toString(), QString("Zürich"));
     sql->findChild<QAction*>("actCancel")->trigger();
-    QCOMPARE(model->index(0, 0).data().toString(), QString("Ann"));
+    QCOMPARE(model->index(0, 1).data().toString(), QString("Leeds"));
+    QVERIFY(model->Edits().empty());
   }
 
   // Each copy mode puts its tab-separated text on the clipboard.
@@ -308,6 +316,30 @@ class SqlWindowTest : public QObject {
     QCOMPARE(int(grid->SelectOptions().Mode), int(TGridSelectMode::All));
     copy->trigger();
     QCOMPARE(clipboard->text(), QString("NAME\tCITY\r\nAnn\tLeeds\r\nBob\tYork\r\nCid\tBath\r\n"));
+  }
+
+  // "Word Wrap" switches the editor's wrapping; "Font" the grid's font.
+  void wordWrapAndGridFont() {
+    TSqlForm* sql = NewWindow();
+    QCOMPARE(sql->Editor()->wrapMode(), QsciScintilla::WrapNone);
+    sql->Action("actWordWrap")->trigger();
+    QCOMPARE(sql->Editor()->wrapMode(), QsciScintilla::WrapWord);
+    sql->Action("actWordWrap")->trigger();
+    QCOMPARE(sql->Editor()->wrapMode(), QsciScintilla::WrapNone);
+    // The text is drawn in the lexer's fonts: monospaced, 13 points.
+    QCOMPARE(sql->Editor()->lexer()->font(0).family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    QCOMPARE(sql->Editor()->lexer()->font(0).pointSize(), 13);
+
+    QVERIFY(Run(sql, "select NAME from CUSTOMER"));
+    QFont chosen = sql->Grid()->font();
+    chosen.setPointSize(chosen.pointSize() + 5);
+    OnModal("dlgFont", [chosen](QWidget* w) {
+      auto* dialog = qobject_cast<QFontDialog*>(w);
+      dialog->setCurrentFont(chosen);
+      dialog->accept();
+    });
+    sql->findChild<QAction*>("actFont")->trigger();
+    QCOMPARE(sql->Grid()->font().pointSize(), chosen.pointSize());
   }
 
   // A click on a memo cell shows its text in the viewer.
