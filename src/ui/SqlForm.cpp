@@ -431,7 +431,8 @@ void TSqlForm::CellClicked(const QModelIndex& index) {
 }
 
 void TSqlForm::CopyGrid() {
-  if (!Model_ || Model_->rowCount() == 0) return;
+  // While a run is on, the grid's rows are about to be replaced.
+  if (Running_ || !Model_ || Model_->rowCount() == 0) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TDBGridSelectOptions options = SqlGrid_->SelectOptions();
   if (options.Mode == TGridSelectMode::Column || options.Mode == TGridSelectMode::All) FetchAll();

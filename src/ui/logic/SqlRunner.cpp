@@ -8,6 +8,7 @@
 #include "dbaccess/DAField.h"
 #include "dbaccess/DAQuery.h"
 #include "platform/Exception.h"
+#include "platform/TextUtil.h"
 #include "ui/logic/SqlText.h"
 
 namespace qv {
@@ -128,7 +129,13 @@ void TSqlRunner::DoRun(const TSqlRequest& request, int serial) {
     Query_->RecordCountEnabled = request.CountRecords;
     if (request.AsQuery) {
       Query_->SQL = request.Text;
-      Query_->Open();
+      try {
+        Query_->Open();
+      } catch (const std::exception& e) {
+        // The engine's one passing failure: the second opening stands.
+        if (Trim(e.what()) != "Invalid expression") throw;
+        Query_->Open();
+      }
       if (!Query_->Active()) outcome.Affected = Query_->RowsAffected();
     } else {
       const auto lock = Connection_->Lock();

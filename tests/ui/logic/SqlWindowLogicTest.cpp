@@ -245,6 +245,26 @@ TEST_F(SqlRunnerTest, AScriptCountsItsChangesAndStopsAtTheFirstError) {
   EXPECT_EQ(rows_, (std::vector<TSqlRow>{{"one"}, {"x"}, {"odd"}, {"big"}}));
 }
 
+// Edited rows are written while the result is still open; reading on gives
+// the remaining rows in order.
+TEST_F(SqlRunnerTest, UpdatesWhileAResultIsOpen) {
+  RunAndWait("select rowid, N, KIND from NUMS", false);
+  ASSERT_EQ(rows_.size(), 100u);
+  EXPECT_FALSE(atEnd_);
+  std::string error = "not called";
+  runner_->Execute({"update NUMS set KIND = 'five' where rowid = 5", "update NUMS set KIND = 'last' where rowid = 250"},
+                   [&error](const std::string& e) { error = e; });
+  ASSERT_TRUE(queue_.RunUntil([&error] { return error != "not called"; }));
+  EXPECT_EQ(error, "");
+  runner_->Fetch(1000);
+  ASSERT_TRUE(queue_.RunUntil([this] { return atEnd_; }));
+  ASSERT_EQ(rows_.size(), 250u);
+  for (std::size_t i = 0; i < rows_.size(); ++i) ASSERT_EQ(rows_[i][1], std::to_string(i + 1));
+  EXPECT_EQ(rows_.back()[2], "last");
+  RunAndWait("select KIND from NUMS where N in (5, 6)", false);
+  EXPECT_EQ(rows_, (std::vector<TSqlRow>{{"five"}, {"even"}}));
+}
+
 TEST_F(SqlRunnerTest, InterruptStopsALongStatementAndTheNextRuns) {
   TSqlRequest request;
   request.Text = "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
