@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/TextUtil.h"
 #include "ui/UiUtil.h"
 
 namespace qv {
@@ -17,7 +18,13 @@ constexpr int kMaxColumnWidth = 200;
 // --- TSqlResultModel -------------------------------------------------------
 
 TSqlResultModel::TSqlResultModel(const std::vector<TDAFieldDef>& fields, bool hiddenFirst, QObject* parent)
-    : QAbstractTableModel(parent), Fields_(fields), HiddenFirst_(hiddenFirst && !fields.empty()) {}
+    : QAbstractTableModel(parent), Fields_(fields), HiddenFirst_(hiddenFirst && !fields.empty()) {
+  // A table with a field named like the row id hides the engine's row id:
+  // its rows cannot be told apart for writing back.
+  Editable_ = HiddenFirst_;
+  for (std::size_t i = 1; i < Fields_.size() && Editable_; ++i)
+    if (SameText(Fields_[i].Name, "rowid")) Editable_ = false;
+}
 
 int TSqlResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Rows_.Size()); }
 
@@ -52,12 +59,12 @@ QVariant TSqlResultModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags TSqlResultModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (HiddenFirst_ && index.isValid()) f |= Qt::ItemIsEditable;
+  if (Editable_ && index.isValid()) f |= Qt::ItemIsEditable;
   return f;
 }
 
 bool TSqlResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!HiddenFirst_ || !index.isValid() || role != Qt::EditRole) return false;
+  if (!Editable_ || !index.isValid() || role != Qt::EditRole) return false;
   const std::string text = S(value.toString());
   if (text == Text(index.row(), index.column())) return false;
   Edits_[{index.row(), index.column()}] = text;

@@ -37,7 +37,7 @@ class TSqlResultModel : public QAbstractTableModel {
 
   void AppendRows(std::vector<TSqlRow> rows, bool atEnd);
   bool AtEnd() const { return AtEnd_; }
-  bool Editable() const { return HiddenFirst_; }
+  bool Editable() const { return Editable_; }
   std::string Text(int row, int column) const;
   std::string RowId(int row) const;
   const TDAFieldDef& Field(int column) const { return Fields_.at(std::size_t(column + (HiddenFirst_ ? 1 : 0))); }
@@ -54,6 +54,7 @@ class TSqlResultModel : public QAbstractTableModel {
  private:
   std::vector<TDAFieldDef> Fields_;
   bool HiddenFirst_;
+  bool Editable_;
   TPackedRows Rows_;
   std::map<std::pair<int, int>, std::string> Edits_;
   bool AtEnd_ = false;
