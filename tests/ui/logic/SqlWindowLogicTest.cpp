@@ -185,7 +185,7 @@ class SqlRunnerTest : public ::testing::Test {
       error_ = error;
       ++batches_;
     };
-    events.Progress = [](int, std::int64_t) {};
+    events.Progress = [this](int, std::int64_t total) { progress_.push_back(total); };
     events.Finished = [this](int, const TSqlOutcome& o) {
       outcome_ = o;
       finished_ = true;
@@ -214,6 +214,7 @@ class SqlRunnerTest : public ::testing::Test {
   bool atEnd_ = false, finished_ = false;
   std::string error_;
   int batches_ = 0;
+  std::vector<std::int64_t> progress_;
   TSqlOutcome outcome_;
 };
 
@@ -237,6 +238,14 @@ TEST_F(SqlRunnerTest, AScriptCountsItsChangesAndStopsAtTheFirstError) {
   EXPECT_EQ(outcome_.Error, "");
   EXPECT_EQ(outcome_.Affected, 51);
   EXPECT_FALSE(outcome_.HasResult);
+  // Progress shows at each exact thousand rows changed.
+  RunAndWait("update NUMS set KIND = 'a'; update NUMS set KIND = 'b'; update NUMS set KIND = 'c';"
+             "update NUMS set KIND = 'd'; update NUMS set KIND = 'e' where N < 3",
+             false);
+  EXPECT_EQ(outcome_.Affected, 1002);
+  EXPECT_EQ(progress_, (std::vector<std::int64_t>{1000}));
+  RunAndWait("update NUMS set KIND = 'one' where N = 1; update NUMS set KIND = 'odd' where N = 3;"
+             "update NUMS set KIND = 'big' where N > 200", false);
   RunAndWait("update NUMS set KIND = 'x' where N = 2; select nonsense from NUMS; update NUMS set KIND = 'y' where N = 3",
              false);
   EXPECT_TRUE(outcome_.ScriptFailed);
