@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -406,6 +407,14 @@ class SqlWindowTest : public QObject {
 
     sql->Action("actClear")->trigger();
     QVERIFY(sql->Editor()->text().isEmpty());
+    // The recent files drop down from "Open Sql File"; choosing one loads it.
+    auto* recent = sql->findChild<QMenu*>("pmRecent");
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().value(0) ? recent->actions().value(0)->text() : QString(), target);
+    recent->actions().value(0)->trigger();
+    QCOMPARE(sql->Editor()->text(), QString("select 1"));
+    sql->Action("actClear")->trigger();
     sql->Action("actSaveSql")->trigger();  // nothing opens
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
