@@ -26,6 +26,7 @@
 #include "../TestHome.h"
 #include "../dbaccess/DbfFixture.h"
 #include "ModalHelper.h"
+#include "WindowFixture.h"
 #include "app/App.h"
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
@@ -46,31 +47,20 @@ class SqlWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<qvtest::TempDir> home_;
-  std::unique_ptr<qvtest::TempDir> data_;
-  std::unique_ptr<TDBObjectFactory> factory_;
-  std::unique_ptr<TMainForm> form_;
+  qvtest::WindowFixture window_;
+  TMainForm* form_ = nullptr;
+  qvtest::TempDir* data_ = nullptr;
+  TDBObjectFactory* factory_ = nullptr;
 
   // CUSTOMER (3 rows, with a memo), ORDERS (4 rows over two cities).
-  void WriteTables() {
+  static void WriteTables(qvtest::TempDir& data) {
     const auto blocks =
-        qvtest::WriteDBase3Memo(data_->File("CUSTOMER.DBT"), {"Likes tea.\r\nCalls on Mondays.", "", "Pays late."});
-    qvtest::WriteDBase3(data_->File("CUSTOMER.DBF"), {{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}, {"NOTES", 'M', 10, 0}},
+        qvtest::WriteDBase3Memo(data.File("CUSTOMER.DBT"), {"Likes tea.\r\nCalls on Mondays.", "", "Pays late."});
+    qvtest::WriteDBase3(data.File("CUSTOMER.DBF"), {{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}, {"NOTES", 'M', 10, 0}},
                         {{"Ann", "Leeds", blocks[0]}, {"Bob", "York", ""}, {"Cid", "Bath", blocks[2]}});
-    qvtest::MarkWithMemo(data_->File("CUSTOMER.DBF"));
-    qvtest::WriteDBase3(data_->File("ORDERS.DBF"), {{"NO", 'N', 5, 0}, {"CUST", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2}},
+    qvtest::MarkWithMemo(data.File("CUSTOMER.DBF"));
+    qvtest::WriteDBase3(data.File("ORDERS.DBF"), {{"NO", 'N', 5, 0}, {"CUST", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2}},
                         {{"1", "Ann", "10.50"}, {"2", "Bob", "20.00"}, {"3", "Ann", "5.25"}, {"4", "Cid", "1.00"}});
-  }
-
-  void Logon() {
-    qvtest::AnswerLogon(QString::fromStdString(data_->Path().string()));
-    form_->actLogonExecute();
-    QVERIFY(form_->LoggedOn());
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    // The run keys are the window's shortcuts: it must be the active one.
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   }
 
   TSqlForm* NewWindow() {
@@ -131,24 +121,13 @@ class SqlWindowTest : public QObject {
   }
 
   void init() {
-    home_ = std::make_unique<qvtest::TempDir>();
-    data_ = std::make_unique<qvtest::TempDir>();
-    qvtest::UseWindowHome(*home_);
-    WriteTables();
-    factory_ = std::make_unique<TDBObjectFactory>("Dbf");
-    GSourceDBFactory = factory_.get();
-    form_ = std::make_unique<TMainForm>(factory_.get());
-    Logon();
+    window_.Start(WriteTables);
+    form_ = window_.Form.get();
+    data_ = window_.Data.get();
+    factory_ = window_.Factory.get();
   }
 
-  void cleanup() {
-    form_.reset();
-    GSourceDBFactory = nullptr;
-    factory_.reset();
-    TRegistry::SetCurrent(nullptr);
-    data_.reset();
-    home_.reset();
-  }
+  void cleanup() { window_.Stop(); }
 
   // A join with grouping shows its rows, the record count and the time.
   void joinWithGroupingShowsRowsAndCount() {
