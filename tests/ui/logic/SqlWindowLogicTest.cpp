@@ -286,6 +286,17 @@ TEST_F(SqlRunnerTest, InterruptStopsALongStatementAndTheNextRuns) {
   ASSERT_TRUE(queue_.RunUntil([this] { return finished_; }));
   EXPECT_TRUE(outcome_.Interrupted);
   EXPECT_EQ(outcome_.Error, "interrupted");
+  EXPECT_TRUE(outcome_.ScriptFailed);
+  // The same as one query.
+  request.Text = "select (" + request.Text + ")";
+  request.AsQuery = true;
+  finished_ = false;
+  runner_->Run(request);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  runner_->Interrupt();
+  ASSERT_TRUE(queue_.RunUntil([this] { return finished_; }));
+  EXPECT_EQ(outcome_.Error, "interrupted");
+  EXPECT_FALSE(outcome_.ScriptFailed);
   RunAndWait("select count(*) from NUMS", false);
   EXPECT_EQ(outcome_.Error, "");
   ASSERT_EQ(rows_.size(), 1u);
