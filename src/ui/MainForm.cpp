@@ -396,9 +396,10 @@ QWidget* TMainForm::OpenSqlFile(const std::string& fileName) {
 QWidget* TMainForm::AddSqlWindow(const std::string& caption, const std::string& text, const std::string& fileName) {
   auto* form = qobject_cast<TSqlForm*>(Pager_->AddForm(
       [&] {
-        auto* sql = new TSqlForm(Factory_);
+        // Freed here when the file cannot be read.
+        auto sql = std::make_unique<TSqlForm>(Factory_);
         if (!fileName.empty()) sql->LoadFile(Q(fileName));
-        return sql;
+        return sql.release();
       },
       Q(caption)));
   UpdateWindowMenu();
