@@ -93,7 +93,7 @@ void AddTask(qv::TTaskScheduler& scheduler, const std::string& name, qv::TTaskTr
 void WizardPages(QWidget* w) {
   Picture(w, "task-wizard-1-custom-data");
   Press(w, "btnNext");
-  w->findChild<QLineEdit*>("edtTaskName")->setText("Daily sales");
+  w->findChild<QLineEdit*>("edtTaskName")->setText("Nightly export");
   auto* schedule = w->findChild<QListWidget*>("lbSchedule");
   schedule->setCurrentRow(7);
   Picture(w, "task-wizard-2-task-name-session");
@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quorvane-taskshots OUTDIR DBFFOLDER\n");
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   QApplication app(argc, argv);
   gOut = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(gOut);

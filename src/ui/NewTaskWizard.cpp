@@ -173,6 +173,9 @@ void TNewTaskWizard::BuildTaskNamePage() {
   lbSchedule_->setAccessibleName("Perform this task");
   for (const auto& e : ScheduleEntries(Scheduler_.NewerGeneration())) lbSchedule_->addItem(Q(e));
   perform->setBuddy(lbSchedule_);
+  // Every entry readable without scrolling sideways.
+  lbSchedule_->setMinimumWidth(lbSchedule_->sizeHintForColumn(0) + 2 * lbSchedule_->frameWidth() + 4);
+  lbSchedule_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   row->addWidget(lbSchedule_, 3);
 
   auto* choices = new QVBoxLayout;
@@ -208,6 +211,12 @@ void TNewTaskWizard::BuildTaskNamePage() {
   local->setChecked(true);
   connection->addWidget(rbRemote_);
   connection->addWidget(local);
+  // Hidden choices keep their room, so the page is as wide as it will ever need.
+  for (QWidget* w : {pnlSessionUser_, pnlConnection_}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
   choices->addWidget(pnlSessionUser_);
   choices->addWidget(pnlConnection_);
   choices->addStretch(1);

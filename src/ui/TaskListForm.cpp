@@ -75,6 +75,9 @@ TTaskListForm::TTaskListForm(QWidget* parent, std::unique_ptr<TTaskScheduler> sc
   lvTasks_->setHeaderLabels(headers);
   for (int i = 0; i < int(TaskListColumns().size()); ++i)
     lvTasks_->header()->resizeSection(i, TaskListColumns()[std::size_t(i)].Width);
+  // The schedule takes what the other columns leave (its full text is the tooltip).
+  lvTasks_->header()->setStretchLastSection(false);
+  lvTasks_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   outer->addWidget(lvTasks_, 1);
 
   pmSelected_ = new QMenu(this);
@@ -126,6 +129,12 @@ void TTaskListForm::Refresh() {
     const QString app = Q(task.Definition.ApplicationName());
     if (!app.isEmpty()) row->setIcon(0, icons.icon(QFileInfo(app)));
     FillRow(row, task);
+  }
+  // Run times and names wider than their column in this font get the room they need.
+  for (int c : {0, 2, 3, 4}) {
+    lvTasks_->resizeColumnToContents(c);
+    const int width = TaskListColumns()[std::size_t(c)].Width;
+    if (lvTasks_->header()->sectionSize(c) < width) lvTasks_->header()->resizeSection(c, width);
   }
   UpdateActions();
 }

@@ -434,6 +434,8 @@ void TPropsDlg::LoadValues() {
     new QTreeWidgetItem(lvActions_);
     FillActionRow(int(i));
   }
+  lvActions_->resizeColumnToContents(0);
+  if (lvActions_->header()->sectionSize(0) < 100) lvActions_->header()->resizeSection(0, 100);
   if (!Actions_.empty()) lvActions_->setCurrentItem(lvActions_->topLevelItem(0));
   else ShowAction(-1);
   chkHighest_->setChecked(d.RunWithHighestPrivileges);

@@ -42,7 +42,14 @@ std::string TaskStatusText(TTaskStatus status) {
   return i < texts.size() ? texts[i] : "Unknown";
 }
 
-std::string TaskRunTimeText(TDateTime time) { return time > 1 ? DateTimeToStr(time) : "Never"; }
+std::string TaskRunTimeText(TDateTime time) {
+  if (time <= 1) return "Never";
+  // To the minute, as the schedules are kept.
+  TFormatSettings fs = RegionalSettings();
+  const auto seconds = fs.LongTimeFormat.find(":ss");
+  if (seconds != std::string::npos) fs.LongTimeFormat.erase(seconds, 3);
+  return DateTimeToStr(time, fs);
+}
 
 std::string TaskListBanner(const std::string& computer) { return " Scheduled tasks on " + computer; }
 

@@ -33,7 +33,8 @@ struct TTaskListColumn {
 const std::vector<TTaskListColumn>& TaskListColumns();
 // The status column's text for a scheduler status.
 std::string TaskStatusText(TTaskStatus status);
-// A run time as a date-time text, or "Never" when it is not after day 1.
+// A run time as a date-time text to the minute, or "Never" when it is not
+// after day 1.
 std::string TaskRunTimeText(TDateTime time);
 // " Scheduled tasks on " + computer.
 std::string TaskListBanner(const std::string& computer);

@@ -36,7 +36,7 @@ TEST(TaskLogicTest, ListTextsAndEnabledStates) {
   // Not after day 1 of the date origin: never.
   EXPECT_EQ(TaskRunTimeText(0), "Never");
   EXPECT_EQ(TaskRunTimeText(1), "Never");
-  EXPECT_EQ(TaskRunTimeText(EncodeDateTime(2026, 12, 14, 9, 30, 0, 0)), "12/14/2026 9:30:00 AM");
+  EXPECT_EQ(TaskRunTimeText(EncodeDateTime(2026, 12, 14, 9, 30, 0, 0)), "12/14/2026 9:30 AM");
   EXPECT_EQ(TaskListBanner("box"), " Scheduled tasks on box");
   EXPECT_EQ(TaskListColumns().size(), 6u);
   EXPECT_EQ(TaskListColumns()[2].Caption, std::string("Next Run Time"));
