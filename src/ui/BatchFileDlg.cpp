@@ -20,6 +20,7 @@
 #include "dbaccess/DBObjectFactory.h"
 #include "dbaccess/LogonOption.h"
 #include "platform/Exception.h"
+#include "ui/FormRows.h"
 #include "ui/Shell.h"
 #include "ui/TaskListForm.h"
 #include "ui/UiUtil.h"
@@ -56,17 +57,9 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent, TLogonBatchO
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  const auto add = [&](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(name);
-    b->setAccessibleName(QString(text).replace("&&", "&"));
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-    return b;
-  };
-  auto* ok = add("btnOK", "OK");
-  auto* schedule = add("btnCreateAndSchedule", "Create && Schedule Task");
-  auto* cancel = add("btnCancel", "Cancel");
+  auto* ok = AddButton(this, buttons, "btnOK", "OK");
+  auto* schedule = AddButton(this, buttons, "btnCreateAndSchedule", "Create && Schedule Task");
+  auto* cancel = AddButton(this, buttons, "btnCancel", "Cancel");
   ok->setDefault(true);
   outer->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { OkClick(); }); });
@@ -99,19 +92,12 @@ QLineEdit* TLogonBatchFileCreateDlg::AddFileRow(const char* name, const QString&
                                                 bool save) {
   QGridLayout* grid = Files_;
   const int row = grid->count() == 0 ? 0 : grid->rowCount();
-  auto* label = new QLabel(caption, this);
-  label->setObjectName(QString("lbl") + name);
-  auto* edit = new QLineEdit(this);
-  edit->setObjectName(QString("edt") + name);
-  edit->setAccessibleName(caption);
-  label->setBuddy(edit);
+  auto* edit = AddCaptioned<QLineEdit>(grid, this, qPrintable("edt" + QString(name)), caption);
   auto* browse = new QToolButton(this);
   browse->setObjectName(QString("btnBrowse") + name);
   browse->setText("...");
   browse->setAccessibleName("Browse for the " + caption.toLower());
   browse->setToolTip(browse->accessibleName());
-  grid->addWidget(label, row, 0);
-  grid->addWidget(edit, row, 1);
   grid->addWidget(browse, row, 2);
   connect(browse, &QToolButton::clicked, this, [this, edit, caption, filter, save] {
     QFileDialog dialog(this, caption);

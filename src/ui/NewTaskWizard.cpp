@@ -18,6 +18,7 @@
 #include "platform/Params.h"
 #include "platform/TaskScheduler.h"
 #include "platform/TextUtil.h"
+#include "ui/FormRows.h"
 #include "ui/TriggerPanels.h"
 #include "ui/UiUtil.h"
 
@@ -30,8 +31,6 @@ std::string OwnProgram() {
   const auto path = std::filesystem::absolute(ProgramPath(), ec);
   return ec || ProgramPath().empty() ? ProgramPath() : path.string();
 }
-
-QString Plain(QString caption) { return caption.remove('&'); }
 
 bool HasUserChoice(TTriggerKind kind) {
   return kind == TTriggerKind::AtLogon || kind == TTriggerKind::OnSessionConnect ||
@@ -65,19 +64,11 @@ TNewTaskWizard::TNewTaskWizard(QWidget* parent, TTaskScheduler& scheduler, const
   line->setFrameShadow(QFrame::Sunken);
   outer->addWidget(line);
   auto* buttons = new QHBoxLayout;
-  const auto add = [&](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(name);
-    b->setAccessibleName(Plain(text));
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-    return b;
-  };
-  btnAdvanced_ = add("btnAdvanced", "&Advanced...");
+  btnAdvanced_ = AddButton(this, buttons, "btnAdvanced", "&Advanced...");
   buttons->addStretch(1);
-  btnBack_ = add("btnBack", "< &Back");
-  btnNext_ = add("btnNext", "&Next >");
-  auto* cancel = add("btnCancel", "Cancel");
+  btnBack_ = AddButton(this, buttons, "btnBack", "< &Back");
+  btnNext_ = AddButton(this, buttons, "btnNext", "&Next >");
+  auto* cancel = AddButton(this, buttons, "btnCancel", "Cancel");
   btnNext_->setDefault(true);
   outer->addLayout(buttons);
   // The scheduler's own property pages exist only on the older interface.
@@ -119,15 +110,7 @@ QWidget* TNewTaskWizard::NewPage(const char* name, const QString& title) {
 
 QLineEdit* TNewTaskWizard::AddEdit(QWidget* page, const char* name, const QString& caption) {
   auto* grid = static_cast<QGridLayout*>(page->layout()->itemAt(1)->layout());
-  const int row = grid->count() == 0 ? 0 : grid->rowCount();
-  auto* label = new QLabel(caption, page);
-  label->setObjectName(QString(name).replace("edt", "lbl"));
-  auto* edit = new QLineEdit(page);
-  edit->setObjectName(name);
-  edit->setAccessibleName(Plain(caption).remove(':'));
-  label->setBuddy(edit);
-  grid->addWidget(label, row, 0);
-  grid->addWidget(edit, row, 1);
+  auto* edit = AddCaptioned<QLineEdit>(grid, page, name, caption);
   connect(edit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
   return edit;
 }
@@ -136,10 +119,7 @@ void TNewTaskWizard::BuildCustomDataPage() {
   QWidget* page = NewPage("tsCustomData", "Custom Data");
   edtApplication_ = AddEdit(page, "edtApplication", "&Application:");
   auto* grid = static_cast<QGridLayout*>(page->layout()->itemAt(1)->layout());
-  auto* browse = new QPushButton("&Browse...", page);
-  browse->setObjectName("btnBrowse");
-  browse->setAccessibleName("Browse");
-  browse->setAutoDefault(false);
+  auto* browse = AddButton(page, nullptr, "btnBrowse", "&Browse...");
   grid->addWidget(browse, 0, 2);
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString file = QFileDialog::getOpenFileName(this, "Application", edtApplication_->text(),
@@ -280,7 +260,7 @@ void TNewTaskWizard::ShowPage(TTaskPage page) {
     lblFinishTrigger_->setText(Q(Task_->TriggerText()));
   }
   btnNext_->setText(page == TTaskPage::Finish ? "&Finish" : "&Next >");
-  btnNext_->setAccessibleName(Plain(btnNext_->text()).remove('>').trimmed());
+  btnNext_->setAccessibleName(SpokenCaption(btnNext_->text()).remove('>').trimmed());
   btnBack_->setEnabled(page != TTaskPage::CustomData);
   btnAdvanced_->setEnabled(page == TTaskPage::Finish);
   UpdateButtons();

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "ui/FormRows.h"
 #include "ui/TriggerPanels.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/TaskLogic.h"
@@ -27,43 +28,21 @@ namespace qv {
 
 namespace {
 
-QString Plain(QString caption) { return caption.remove('&').remove(':'); }
-
 QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& caption,
                    bool readOnly = false) {
-  const int row = grid->count() == 0 ? 0 : grid->rowCount();
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString(name).replace("edt", "lbl"));
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setAccessibleName(Plain(caption));
+  auto* edit = AddCaptioned<QLineEdit>(grid, parent, name, caption);
   edit->setReadOnly(readOnly);
-  label->setBuddy(edit);
-  grid->addWidget(label, row, 0);
-  grid->addWidget(edit, row, 1);
   return edit;
 }
 
 QPlainTextEdit* AddMemo(QGridLayout* grid, QWidget* parent, const char* name, const QString& caption) {
-  const int row = grid->count() == 0 ? 0 : grid->rowCount();
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString(name).replace("edt", "lbl"));
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(name);
-  edit->setAccessibleName(Plain(caption));
+  auto* edit = AddCaptioned<QPlainTextEdit>(grid, parent, name, caption, Qt::AlignTop);
   edit->setTabChangesFocus(true);
-  label->setBuddy(edit);
-  grid->addWidget(label, row, 0, Qt::AlignTop);
-  grid->addWidget(edit, row, 1);
   return edit;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(Plain(text).remove("..."));
-  b->setAutoDefault(false);
-  return b;
+  return AddButton(parent, nullptr, name, text);
 }
 
 const char* ActionCaption(TTaskActionKind kind) {
