@@ -35,49 +35,11 @@
 #include "ui/BatchFileDlg.h"
 #include "ui/TaskListForm.h"
 #include "ui/Window.h"
+#include "ShotSupport.h"
 
 namespace {
 
-QString gOut;
-
-void Pause(int ms = 300) {
-  QTimer t;
-  t.setSingleShot(true);
-  t.start(ms);
-  while (t.isActive()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-void Picture(QWidget* w, const QString& name) {
-  Pause();
-  QPixmap pixmap;
-  if (QGuiApplication::platformName() == "xcb") {
-    const QRect r = w->frameGeometry();
-    pixmap = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-  } else {
-    pixmap = w->grab();
-  }
-  pixmap.save(gOut + "/" + name + ".png");
-  std::printf("%s.png %dx%d\n", qPrintable(name), pixmap.width(), pixmap.height());
-}
-
-// fn runs once the active modal window has that objectName.
-void OnDialog(const QString& name, std::function<void(QWidget*)> fn) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(50);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || w->objectName() != name) return;
-    timer->stop();
-    timer->deleteLater();
-    fn(w);
-  });
-  timer->start();
-}
-
-void Press(QWidget* w, const char* name) { w->findChild<QAbstractButton*>(name)->click(); }
+using namespace shots;
 
 void AddTask(qv::TTaskScheduler& scheduler, const std::string& name, qv::TTaskTrigger trigger,
              const std::string& program, const std::string& comment) {
@@ -91,34 +53,34 @@ void AddTask(qv::TTaskScheduler& scheduler, const std::string& name, qv::TTaskTr
 }
 
 void WizardPages(QWidget* w) {
-  Picture(w, "task-wizard-1-custom-data");
-  Press(w, "btnNext");
+  Shot(w, "task-wizard-1-custom-data");
+  Click(w, "btnNext");
   w->findChild<QLineEdit*>("edtTaskName")->setText("Nightly export");
   auto* schedule = w->findChild<QListWidget*>("lbSchedule");
   schedule->setCurrentRow(7);
-  Picture(w, "task-wizard-2-task-name-session");
+  Shot(w, "task-wizard-2-task-name-session");
   schedule->setCurrentRow(1);
-  Picture(w, "task-wizard-2-task-name");
-  Press(w, "btnNext");
-  Picture(w, "task-wizard-3-daily");
-  Press(w, "btnBack");
+  Shot(w, "task-wizard-2-task-name");
+  Click(w, "btnNext");
+  Shot(w, "task-wizard-3-daily");
+  Click(w, "btnBack");
   schedule->setCurrentRow(2);
-  Press(w, "btnNext");
-  Picture(w, "task-wizard-3-weekly");
-  Press(w, "btnBack");
+  Click(w, "btnNext");
+  Shot(w, "task-wizard-3-weekly");
+  Click(w, "btnBack");
   schedule->setCurrentRow(3);
-  Press(w, "btnNext");
+  Click(w, "btnNext");
   w->findChild<QRadioButton*>("rbThe")->setChecked(true);
-  Picture(w, "task-wizard-3-monthly");
-  Press(w, "btnBack");
+  Shot(w, "task-wizard-3-monthly");
+  Click(w, "btnBack");
   schedule->setCurrentRow(0);
-  Press(w, "btnNext");
-  Picture(w, "task-wizard-3-one-time");
-  Press(w, "btnNext");
-  Picture(w, "task-wizard-4-account");
-  Press(w, "btnNext");
-  Picture(w, "task-wizard-5-finish");
-  Press(w, "btnCancel");
+  Click(w, "btnNext");
+  Shot(w, "task-wizard-3-one-time");
+  Click(w, "btnNext");
+  Shot(w, "task-wizard-4-account");
+  Click(w, "btnNext");
+  Shot(w, "task-wizard-5-finish");
+  Click(w, "btnCancel");
 }
 
 void PropertiesTabs(QWidget* d) {
@@ -126,20 +88,20 @@ void PropertiesTabs(QWidget* d) {
   const char* names[] = {"task-props-task", "task-props-schedule", "task-props-settings", "task-props-custom"};
   for (int i = 0; i < tabs->count(); ++i) {
     tabs->setCurrentIndex(i);
-    Picture(d, names[i]);
+    Shot(d, names[i]);
   }
   tabs->setCurrentIndex(0);
-  OnDialog("frmTaskAccount", [](QWidget* a) {
-    Picture(a, "task-account");
-    Press(a, "btnCancel");
+  WhenModal("frmTaskAccount", [](QWidget* a) {
+    Shot(a, "task-account");
+    Click(a, "btnCancel");
   });
-  Press(d, "btnSetAccount");
-  OnDialog("SelectActionsForm", [](QWidget* s) {
-    Picture(s, "task-select-action");
-    Press(s, "btnCancel");
+  Click(d, "btnSetAccount");
+  WhenModal("SelectActionsForm", [](QWidget* s) {
+    Shot(s, "task-select-action");
+    Click(s, "btnCancel");
   });
-  Press(d, "btnAddAction");
-  Press(d, "btnCancel");
+  Click(d, "btnAddAction");
+  Click(d, "btnCancel");
 }
 
 }  // namespace
@@ -176,9 +138,9 @@ int main(int argc, char** argv) {
   qvtest::WriteAll(session, "[Unload]\r\nConvertType=TableToExcel\r\n");
 
   // The dialog before anything is written.
-  OnDialog("LogonBatchFileCreateDlg", [](QWidget* dlg) {
-    Picture(dlg, "batch-file");
-    Press(dlg, "btnCancel");
+  WhenModal("LogonBatchFileCreateDlg", [](QWidget* dlg) {
+    Shot(dlg, "batch-file");
+    Click(dlg, "btnCancel");
   });
   qv::ShowBatchFileDialog(nullptr, session);
 
@@ -208,12 +170,12 @@ int main(int argc, char** argv) {
     list.show();
     auto* view = list.findChild<QTreeWidget*>("lvTasks");
     view->topLevelItem(0)->setSelected(true);
-    Picture(&list, "task-list");
-    OnDialog("NewTaskWizard", WizardPages);
+    Shot(&list, "task-list");
+    WhenModal("NewTaskWizard", WizardPages);
     list.NewTask(folder + "/monthly_sales.sh");
     view->clearSelection();
     view->topLevelItem(0)->setSelected(true);
-    OnDialog("PropsDlg", PropertiesTabs);
+    WhenModal("PropsDlg", PropertiesTabs);
     list.ShowProperties();
     list.close();
   }

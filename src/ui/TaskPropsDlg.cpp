@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "base/Log.h"
 #include "ui/FormRows.h"
@@ -43,6 +44,15 @@ QPlainTextEdit* AddMemo(QGridLayout* grid, QWidget* parent, const char* name, co
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   return AddButton(parent, nullptr, name, text);
+}
+
+// A tab page laid out as a grid of captions and fields.
+std::pair<QWidget*, QGridLayout*> GridTab(const char* name) {
+  auto* tab = new QWidget;
+  tab->setObjectName(name);
+  auto* grid = new QGridLayout(tab);
+  grid->setColumnStretch(1, 1);
+  return {tab, grid};
 }
 
 const char* ActionCaption(TTaskActionKind kind) {
@@ -249,10 +259,9 @@ QWidget* TPropsDlg::BuildTaskTab() {
 }
 
 QWidget* TPropsDlg::BuildScheduleTab() {
-  auto* tab = new QWidget;
-  tab->setObjectName("tsSchedule");
-  auto* grid = new QGridLayout(tab);
-  grid->setColumnStretch(1, 1);
+  QWidget* tab = nullptr;
+  QGridLayout* grid = nullptr;
+  std::tie(tab, grid) = GridTab("tsSchedule");
   const auto value = [&](const char* name, const QString& caption) {
     const int row = grid->count() == 0 ? 0 : grid->rowCount();
     auto* label = new QLabel(caption, tab);
@@ -391,10 +400,9 @@ QWidget* TPropsDlg::BuildSettingsTab() {
 }
 
 QWidget* TPropsDlg::BuildCustomTab() {
-  auto* tab = new QWidget;
-  tab->setObjectName("tsCustom");
-  auto* grid = new QGridLayout(tab);
-  grid->setColumnStretch(1, 1);
+  QWidget* tab = nullptr;
+  QGridLayout* grid = nullptr;
+  std::tie(tab, grid) = GridTab("tsCustom");
   edtComment_ = AddMemo(grid, tab, "edtComment", "C&omments:");
   edtData_ = AddMemo(grid, tab, "edtData", "&Data:");
   return tab;
