@@ -33,9 +33,11 @@
 #include "base/GlobalStore.h"
 #include "dbaccess/DBLogon.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "platform/CronTaskScheduler.h"
 #include "platform/Params.h"
 #include "platform/TaskScheduler.h"
 #include "ui/BatchFileDlg.h"
+#include "ui/MainForm.h"
 #include "ui/NewTaskWizard.h"
 #include "ui/SessionSaver.h"
 #include "ui/TaskListForm.h"
@@ -469,6 +471,57 @@ class TaskWindowTest : public QObject {
     QCOMPARE(task->Definition.TimeProperties.ExecutionTimeLimit, std::string("PT12H"));
     QCOMPARE(task->Definition.Triggers.size(), std::size_t(1));
     QCOMPARE(view->topLevelItem(0)->text(5), QString("changed"));
+  }
+
+  // A task the scheduler cannot delete keeps its row; the others go, and no
+  // error box stops the rest.
+  void deleteFailureKeepsTheRow() {
+    {
+      TTaskListForm setup(nullptr);
+      AddTask(setup.Scheduler(), "First", TTriggerKind::Daily);
+      AddTask(setup.Scheduler(), "Second", TTriggerKind::Weekly);
+    }
+    // Lists the real table, refuses every write.
+    const std::string program = home_->File("refusing-crontab.sh");
+    qvtest::WriteAll(program, "#!/bin/sh\ncase \"$1\" in -l|-e) exec '" + cron_->Program() +
+                                  "' \"$@\";; esac\necho 'crontab: refused' >&2\nexit 1\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TCrontabSettings settings = TCrontabSettings::FromEnvironment();
+    settings.Program = program;
+    TTaskListForm list(nullptr, std::make_unique<TCronTaskScheduler>(settings));
+    auto* view = list.findChild<QTreeWidget*>("lvTasks");
+    QCOMPARE(view->topLevelItemCount(), 2);
+    view->selectAll();
+    AnswerBox("msgDeleteTasks", QMessageBox::Yes);
+    list.DeleteSelected();
+    QCOMPARE(view->topLevelItemCount(), 2);
+    QCOMPARE(OurBlocks(), 2);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+
+  // The main window's menu: "Create Batch File" starts empty after logon,
+  // "Scheduled Tasks" shows the list.
+  void mainWindowMenuOpensBoth() {
+    TMainForm form(factory_.get());
+    OnModal("DBFLogonForm", [this](QWidget* dialog) {
+      dialog->findChild<QLineEdit*>("edtDbfPath")->setText(T(data_->Path().string()));
+      Click(dialog, "btnConnect");
+    });
+    form.actLogonExecute();
+    QVERIFY(form.LoggedOn());
+    QStringList seen;
+    OnModal("LogonBatchFileCreateDlg", [&](QWidget* dlg) {
+      seen << Child<QLineEdit>(dlg, "edtSessionFile")->text() + "|" + Child<QLineEdit>(dlg, "edtLogFile")->text() +
+                  "|" + Child<QLineEdit>(dlg, "edtBatchFile")->text();
+      Click(dlg, "btnCancel");
+    });
+    form.findChild<QAction*>("actCreateBatchFile")->trigger();
+    OnModal("TaskListForm", [&](QWidget* l) {
+      seen << l->windowTitle();
+      l->close();
+    });
+    form.findChild<QAction*>("actScheduledTasks")->trigger();
+    QCOMPARE(seen, QStringList({"||", "Task Scheduler"}));
   }
 
   // The wizard's "Save && Make Batch File" reaches this dialog through the hook.
