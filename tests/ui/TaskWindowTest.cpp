@@ -320,6 +320,9 @@ class TaskWindowTest : public QObject {
           AddTask(list->Scheduler(), "Weekly stock", TTriggerKind::Weekly);
           AddTask(list->Scheduler(), "At start", TTriggerKind::AtSystemStart);
           l->findChild<QAction*>("actRefresh")->trigger();
+          // A task without a next start shows "Never".
+          QTreeWidgetItem* boot = Row(view, "At start");
+          if (!boot || boot->text(2) != "Never" || boot->text(1) != "At system startup") problems << "boot row";
           view->selectAll();
           if (view->selectedItems().size() != 3) problems << "three rows";
           if (!l->findChild<QAction*>("actRun")->isEnabled() || l->findChild<QAction*>("actProperties")->isEnabled())
@@ -404,7 +407,13 @@ class TaskWindowTest : public QObject {
       if (wizard->Page() != TTaskPage::TaskName || wizard->Task()) problems << "No left the page";
       AnswerBox("msgReplaceTask", QMessageBox::Yes);
       Click(w, "btnNext");
+      // Weekly needs a weekday before "Next" works.
+      for (const char* day : {"chkSunday", "chkMonday", "chkTuesday", "chkWednesday", "chkThursday", "chkFriday",
+                              "chkSaturday"})
+        Child<QCheckBox>(w, day)->setChecked(false);
+      if (Child<QPushButton>(w, "btnNext")->isEnabled()) problems << "Next without a weekday";
       Child<QCheckBox>(w, "chkFriday")->setChecked(true);
+      if (!Child<QPushButton>(w, "btnNext")->isEnabled()) problems << "Next with Friday";
       Click(w, "btnNext");
       Click(w, "btnNext");
       Click(w, "btnNext");
