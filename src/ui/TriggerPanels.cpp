@@ -205,6 +205,9 @@ QDateEdit* TTriggerPanels::AddDate(QWidget* panel, const char* name) {
   auto* edit = new QDateEdit(panel);
   edit->setObjectName(name);
   edit->setCalendarPopup(true);
+  // The regional short date, as the schedule texts write it (its d, M and y
+  // read the same in Qt's patterns).
+  edit->setDisplayFormat(Q(RegionalSettings().ShortDateFormat));
   edit->setAccessibleName("Start date");
   label->setBuddy(edit);
   const int row = grid->count() == 0 ? 0 : grid->rowCount();
