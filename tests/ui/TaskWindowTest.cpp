@@ -443,7 +443,12 @@ class TaskWindowTest : public QObject {
       Child<QLineEdit>(d, "edtCreator")->setText("changed");
       Click(d, "btnCancel");
     });
-    list.ShowProperties();
+    // A double-click on the row opens the properties too.
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QPoint at = view->visualItemRect(view->topLevelItem(0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(cron_->Table(), before);
     // Cancel read the list again.
     view->topLevelItem(0)->setSelected(true);
