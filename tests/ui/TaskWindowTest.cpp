@@ -469,6 +469,9 @@ class TaskWindowTest : public QObject {
         tabs->setCurrentIndex(i);
         if (!Unnamed(d).isEmpty()) problems << "unnamed: " + Unnamed(d).join(", ");
       }
+      // The schedule's panel edits the selected trigger; its first day stays.
+      Child<QTimeEdit>(d, "dtpWeeklyTime")->setTime(QTime(7, 45));
+      Child<QCheckBox>(d, "chkSaturday")->setChecked(true);
       Child<QLineEdit>(d, "edtCreator")->setText("changed");
       Child<QComboBox>(d, "cbbDeleteAfter")->setCurrentText("30 days");
       Child<QPlainTextEdit>(d, "edtComment")->setPlainText("stock for the shop");
@@ -484,6 +487,10 @@ class TaskWindowTest : public QObject {
     QCOMPARE(task->Definition.TimeProperties.DeleteExpiredTaskAfter, std::string("P30D"));
     QCOMPARE(task->Definition.TimeProperties.ExecutionTimeLimit, std::string("PT12H"));
     QCOMPARE(task->Definition.Triggers.size(), std::size_t(1));
+    const TTaskTrigger& weekly = task->Definition.Triggers.front();
+    QCOMPARE(MinuteOfDay(weekly.StartTime), 7 * 60 + 45);
+    QCOMPARE(weekly.WeekDays, std::uint32_t(kMonday | kSaturday));
+    QCOMPARE(FormatIsoDate(weekly.BeginDate), std::string("2030-01-07"));
     QCOMPARE(view->topLevelItem(0)->text(5), QString("changed"));
   }
 
@@ -536,6 +543,30 @@ class TaskWindowTest : public QObject {
     });
     form.findChild<QAction*>("actScheduledTasks")->trigger();
     QCOMPARE(seen, QStringList({"||", "Task Scheduler"}));
+  }
+
+  // With the older interface only: the older settings and no highest
+  // privileges; the newer panels are gone.
+  void olderInterfaceShowsTheOlderPanels() {
+    TTaskListForm list(nullptr);
+    list.Scheduler().OlderInterfaceOnly = true;
+    AddTask(list.Scheduler(), "Old style", TTriggerKind::Daily);
+    list.Refresh();
+    list.findChild<QTreeWidget*>("lvTasks")->topLevelItem(0)->setSelected(true);
+    QStringList problems;
+    OnModal("PropsDlg", [&](QWidget* d) {
+      auto* flags = Child<QListWidget>(d, "lbFlags");
+      if (flags->count() != 12 || flags->item(0)->text() != "Interactive") problems << "older flags";
+      if (!d->findChild<QComboBox*>("cbbPriority") || d->findChild<QComboBox*>("cbbDeleteAfter"))
+        problems << "older settings";
+      if (Child<QCheckBox>(d, "chkHighestPrivileges")->isVisibleTo(d)) problems << "highest privileges";
+      if (!Child<QLineEdit>(d, "edtParameters")->isVisibleTo(d)) problems << "parameters";
+      Child<QComboBox>(d, "cbbPriority")->setCurrentIndex(2);
+      Click(d, "btnOK");
+    });
+    list.ShowProperties();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    QCOMPARE(list.Scheduler().ActivateItem("Old style")->Definition.Priority, 2);
   }
 
   // The wizard's "Save && Make Batch File" reaches this dialog through the hook.
