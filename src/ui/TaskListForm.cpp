@@ -215,8 +215,16 @@ void TTaskListForm::ShowProperties() {
   if (rows.size() != 1) return;
   TTaskItem* task = TaskOf(rows.front());
   if (!task) return;
-  TPropsDlg dialog(this, *task, *Scheduler_);
-  if (dialog.exec() == QDialog::Accepted) FillRow(rows.front(), *task);
+  std::unique_ptr<TPropsDlg> dialog;
+  try {
+    dialog = std::make_unique<TPropsDlg>(this, *task, *Scheduler_);
+  } catch (const ETaskScheduler& e) {
+    // Deleted or unreadable since the list was read: say so and show what is there now.
+    ShowInfo(this, Q(e.Message()));
+    Refresh();
+    return;
+  }
+  if (dialog->exec() == QDialog::Accepted) FillRow(rows.front(), *task);
   else Refresh();
 }
 

@@ -545,6 +545,22 @@ class TaskWindowTest : public QObject {
     QCOMPARE(seen, QStringList({"||", "Task Scheduler"}));
   }
 
+  // A task another program deleted after the list was read: Properties says
+  // so and the list shows what is there now.
+  void propertiesOfATaskDeletedMeanwhile() {
+    TTaskListForm list(nullptr);
+    AddTask(list.Scheduler(), "Gone", TTriggerKind::Daily);
+    list.Refresh();
+    auto* view = list.findChild<QTreeWidget*>("lvTasks");
+    view->topLevelItem(0)->setSelected(true);
+    QVERIFY(cron_->Install(Foreign(), *home_));
+    QString text;
+    AnswerBox("msgInfo", QMessageBox::Ok, &text);
+    list.ShowProperties();
+    QCOMPARE(text, QString("The task \"Gone\" does not exist any more."));
+    QCOMPARE(view->topLevelItemCount(), 0);
+  }
+
   // With the older interface only: the older settings and no highest
   // privileges; the newer panels are gone.
   void olderInterfaceShowsTheOlderPanels() {
