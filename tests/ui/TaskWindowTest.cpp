@@ -351,12 +351,13 @@ class TaskWindowTest : public QObject {
     QCOMPARE(OurBlocks(), 0);
     QVERIFY(cron_->Table().rfind(Foreign(), 0) == 0);
     // The workbook the scheduled run wrote, read by another program.
-    const QString check = QString("python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active; "
+    // The Debian python, where python3-openpyxl is installed.
+    const QString check = QString("/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active; "
                                   "print([c.value for c in ws['A']])\" '%1' 2>&1")
                               .arg(T(workbook_));
     const std::string cells = qvtest::PrivateCrontab::Shell(check.toStdString());
-    if (cells.find("No module named") == std::string::npos)
-      QVERIFY2(cells.find("['NAME', 'Ann', 'Bob', 'Cid']") != std::string::npos, cells.c_str());
+    if (cells.find("No module named") != std::string::npos) QSKIP("python3-openpyxl is not installed");
+    QVERIFY2(cells.find("['NAME', 'Ann', 'Bob', 'Cid']") != std::string::npos, cells.c_str());
   }
 
   // "When I log on" skips the details both ways; cron cannot do it, and the
