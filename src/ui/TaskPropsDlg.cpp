@@ -46,6 +46,16 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   return AddButton(parent, nullptr, name, text);
 }
 
+// "OK" and "Cancel" of a small dialog, at the end of its layout.
+void AddOkCancel(QDialog* dialog, QBoxLayout* layout) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
+
 // A tab page laid out as a grid of captions and fields.
 std::pair<QWidget*, QGridLayout*> GridTab(const char* name) {
   auto* tab = new QWidget;
@@ -91,12 +101,7 @@ TfrmTaskAccount::TfrmTaskAccount(QWidget* parent, const std::string& userName) :
   chkSystem_->setAccessibleName("Use SYSTEM account (admin rights required!)");
   grid->addWidget(chkSystem_, grid->rowCount(), 0, 1, 2);
   outer->addStretch(1);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
-  outer->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  AddOkCancel(this, outer);
   connect(show, &QCheckBox::toggled, this,
           [this](bool on) { edtPassword_->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
   const auto sync = [this] {
@@ -126,12 +131,7 @@ TSelectActionsForm::TSelectActionsForm(QWidget* parent) : QDialog(parent) {
   lbActions_->addItems({"Run application", "Send E-Mail", "Show Message"});
   lbActions_->setCurrentRow(0);
   outer->addWidget(lbActions_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
-  outer->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  AddOkCancel(this, outer);
   connect(lbActions_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   resize(260, 180);
 }
