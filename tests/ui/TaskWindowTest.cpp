@@ -562,6 +562,29 @@ class TaskWindowTest : public QObject {
     QCOMPARE(view->topLevelItemCount(), 0);
   }
 
+  // The account dialog: the system account for an empty or "system" user
+  // (its fields off), the password masked until "Show password".
+  void accountDialogSystemAccountAndPassword() {
+    TfrmTaskAccount system(nullptr, "System");
+    QVERIFY(Child<QCheckBox>(&system, "chkSystemAccount")->isChecked());
+    QVERIFY(!Child<QLineEdit>(&system, "edtUserName")->isEnabled());
+    QCOMPARE(system.UserName(), std::string());
+    TfrmTaskAccount named(nullptr, "ann");
+    auto* systemBox = Child<QCheckBox>(&named, "chkSystemAccount");
+    QVERIFY(!systemBox->isChecked());
+    QCOMPARE(systemBox->isEnabled(), IsUserAnAdmin());
+    auto* password = Child<QLineEdit>(&named, "edtPassword");
+    password->setText("pw");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    Child<QCheckBox>(&named, "chkShowPassword")->setChecked(true);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    QCOMPARE(named.UserName(), std::string("ann"));
+    QCOMPARE(named.Password(), std::string("pw"));
+    systemBox->setChecked(true);
+    QCOMPARE(named.UserName(), std::string());
+    QCOMPARE(named.Password(), std::string());
+  }
+
   // With the older interface only: the older settings and no highest
   // privileges; the newer panels are gone.
   void olderInterfaceShowsTheOlderPanels() {
