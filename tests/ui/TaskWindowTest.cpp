@@ -562,6 +562,38 @@ class TaskWindowTest : public QObject {
     QCOMPARE(view->topLevelItemCount(), 0);
   }
 
+  // An e-mail action cron cannot send: OK shows the scheduler's reason and
+  // the dialog stays; Cancel leaves the task as it was.
+  void propertiesRefusedActionKeepsTheDialog() {
+    TTaskListForm list(nullptr);
+    AddTask(list.Scheduler(), "Mail me", TTriggerKind::Daily);
+    list.Refresh();
+    list.findChild<QTreeWidget*>("lvTasks")->topLevelItem(0)->setSelected(true);
+    const std::string before = cron_->Table();
+    QStringList problems;
+    QString refusal;
+    OnModal("PropsDlg", [&](QWidget* d) {
+      OnModal("SelectActionsForm", [](QWidget* chooser) {
+        chooser->findChild<QListWidget*>("lbActions")->setCurrentRow(1);
+        Click(chooser, "btnOK");
+      });
+      Click(d, "btnAddAction");
+      auto* actions = Child<QTreeWidget>(d, "lvActions");
+      if (actions->topLevelItemCount() != 2 || actions->topLevelItem(1)->text(0) != "Send E-mail")
+        problems << "no e-mail row";
+      SetText(d, "edtMailTo", "boss@example.org");
+      AnswerBox("msgInfo", QMessageBox::Ok, &refusal);
+      Click(d, "btnOK");
+      if (!d->isVisible()) problems << "closed after the refusal";
+      if (actions->topLevelItem(1)->text(1) != "boss@example.org") problems << "details column";
+      Click(d, "btnCancel");
+    });
+    list.ShowProperties();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    QCOMPARE(refusal, QString("Cron can only start programs; it cannot send e-mail or show a message."));
+    QCOMPARE(cron_->Table(), before);
+  }
+
   // The account dialog: the system account for an empty or "system" user
   // (its fields off), the password masked until "Show password".
   void accountDialogSystemAccountAndPassword() {
