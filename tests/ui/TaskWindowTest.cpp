@@ -390,6 +390,29 @@ class TaskWindowTest : public QObject {
     QCOMPARE(OurBlocks(), 0);
   }
 
+  // "Wen my computer starts" needs no details and becomes a start-up line.
+  void systemStartScheduleIsSaved() {
+    TTaskListForm list(nullptr);
+    QStringList problems;
+    OnModal("NewTaskWizard", [&](QWidget* w) {
+      auto* wizard = static_cast<TNewTaskWizard*>(w);
+      Click(w, "btnNext");
+      SetText(w, "edtTaskName", "After boot");
+      Child<QListWidget>(w, "lbSchedule")->setCurrentRow(4);
+      Click(w, "btnNext");
+      if (wizard->Page() != TTaskPage::AccountInfo) problems << "details not skipped";
+      Click(w, "btnNext");
+      if (Child<QLabel>(w, "lblFinishTrigger")->text() != "At system startup") problems << "finish text";
+      Click(w, "btnNext");
+    });
+    QVERIFY(list.NewTask());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    QVERIFY2(cron_->Table().find("\n@reboot ") != std::string::npos, cron_->Table().c_str());
+    auto* row = Row(list.findChild<QTreeWidget*>("lvTasks"), "After boot");
+    QVERIFY(row);
+    QCOMPARE(row->text(2), QString("Never"));
+  }
+
   // A name taken: the question; No stays on the page, Yes replaces the schedule.
   void takenNameAsksBeforeReplacing() {
     TTaskListForm list(nullptr);
