@@ -25,6 +25,7 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ConvertWizard.h"
 #include "ui/DBObjectView.h"
@@ -33,6 +34,7 @@
 #include "ui/Shell.h"
 #include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/TaskListForm.h"
 #include "ui/UiUtil.h"
 #include "ui/ViewDataChild.h"
 #include "ui/logic/DBFacade.h"
@@ -115,8 +117,8 @@ void TMainForm::BuildActions() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       OpenSqlFile(S(dialog.selectedFiles().first()));
   });
-  guard("actCreateBatchFile", [this] { ShowComing("Creating batch files from the window"); });
-  guard("actScheduledTasks", [this] { ShowComing("The scheduled-task list"); });
+  guard("actCreateBatchFile", [this] { ShowBatchFileDialog(this, ""); });
+  guard("actScheduledTasks", [this] { ShowTaskList(this); });
   guard("actCheckUpdate", [this] { ShowComing("The update check"); });
   guard("actExit", [this] { close(); });
   guard("actDatabaseInformation", [this] {
