@@ -363,10 +363,19 @@ void TCreateTableDlg::BuildDesignPanel(QWidget* panel) {
   auto* indexTypes = new TComboDelegate(false, grdIndexes_);
   indexTypes->SetItems(Items(TTableDesign::IndexTypes()));
   grdIndexes_->setItemDelegateForColumn(TIndexCell::IndexType, indexTypes);
-  grdColumns_->setColumnWidth(TColumnCell::FieldName, 170);
-  grdColumns_->setColumnWidth(TColumnCell::DataType, 170);
-  grdIndexes_->setColumnWidth(TIndexCell::IndexName, 170);
-  grdIndexes_->setColumnWidth(TIndexCell::Columns, 250);
+  // The names take the room left; the other columns their captions' width.
+  for (QTableView* grid : {grdColumns_, grdIndexes_}) {
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+  grdColumns_->setColumnWidth(TColumnCell::DataType, 190);
+  const QFontMetrics metrics = grdColumns_->horizontalHeader()->fontMetrics();
+  for (int cell = TColumnCell::DefaultValue; cell < TColumnCell::Count; ++cell) {
+    const QString caption = ColumnsModel_->headerData(cell, Qt::Horizontal, Qt::DisplayRole).toString();
+    grdColumns_->setColumnWidth(cell, metrics.horizontalAdvance(caption) + 24);
+  }
+  grdIndexes_->setColumnWidth(TIndexCell::Columns, 220);
+  grdIndexes_->setColumnWidth(TIndexCell::IndexType, 130);
   const auto add = QStyle::SP_FileDialogNewFolder;
   const auto remove = QStyle::SP_TrashIcon;
   RowButtons_[0] = RowButton(tsColumns_, "btnInsertColumn", "Insert Column", "Insert Column", add);

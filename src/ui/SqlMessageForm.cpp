@@ -18,7 +18,8 @@ QsciScintilla* NewSqlViewer(QWidget* parent, const char* name, const QString& ac
   editor->setAccessibleName(accessibleName);
   auto* lexer = new QsciLexerSQL(editor);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(13);
+  // 13 pixels at 96 dpi; the editor sizes its text by points.
+  mono.setPointSizeF(9.75);
   lexer->setDefaultFont(mono);
   lexer->setFont(mono);
   editor->setLexer(lexer);
