@@ -289,9 +289,7 @@ std::unique_ptr<TDARecordSet> TDBFConnProvider::ColumnsMetaData(const TDAOptions
       std::string type = DeclaredSqlType(f);
       const auto paren = type.find('(');
       if (paren != std::string::npos) type = Trim(type.substr(0, paren));
-      // A NUMERIC column states its precision and scale, with no decimals too:
-      // "numeric(20,0)", never a type without its size.
-      const bool decimals = SameText(type, "NUMERIC");
+      const bool decimals = f.Scale > 0 && (f.StorageType == 'N' || f.StorageType == 'F');
       rs->AddRow({TDAValue::Text(t->SchemaName), TDAValue::Null(), TDAValue::Text(ApplyCase(t->TableName)),
                   TDAValue::Text(f.Name), TDAValue::Int(f.FieldNo + 1), TDAValue::Text(ApplyCase(type)),
                   !decimals && f.Length != 0 ? TDAValue::Int(f.Length) : TDAValue::Null(),
