@@ -76,11 +76,32 @@ class TComboDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-// The column grid over the design's rows.
-class TColumnsModel : public QAbstractTableModel {
+// What both grids' models share: the design's rows, the viewing flag, and
+// telling the view of rows reset, inserted and removed.
+class TDesignModel : public QAbstractTableModel {
  public:
-  TColumnsModel(TTableDesign& design, const bool& viewOnly, QObject* parent)
+  TDesignModel(TTableDesign& design, const bool& viewOnly, QObject* parent)
       : QAbstractTableModel(parent), Design_(design), ViewOnly_(viewOnly) {}
+  void Reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void Insert(int row) {
+    beginInsertRows({}, row, row);
+    endInsertRows();
+  }
+  void BeginRemove(int row) { beginRemoveRows({}, row, row); }
+  void EndRemove() { endRemoveRows(); }
+
+ protected:
+  TTableDesign& Design_;
+  const bool& ViewOnly_;
+};
+
+// The column grid over the design's rows.
+class TColumnsModel : public TDesignModel {
+ public:
+  using TDesignModel::TDesignModel;
   std::function<void(int row)> TypeEdited;
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(Design_.Columns.size()); }
@@ -141,27 +162,12 @@ class TColumnsModel : public QAbstractTableModel {
     emit dataChanged(index, index);
     return true;
   }
-  void Reset() {
-    beginResetModel();
-    endResetModel();
-  }
-  void Insert(int row) {
-    beginInsertRows({}, row, row);
-    endInsertRows();
-  }
-  void BeginRemove(int row) { beginRemoveRows({}, row, row); }
-  void EndRemove() { endRemoveRows(); }
-
- private:
-  TTableDesign& Design_;
-  const bool& ViewOnly_;
 };
 
 // The index grid over the design's index rows.
-class TIndexesModel : public QAbstractTableModel {
+class TIndexesModel : public TDesignModel {
  public:
-  TIndexesModel(TTableDesign& design, const bool& viewOnly, QObject* parent)
-      : QAbstractTableModel(parent), Design_(design), ViewOnly_(viewOnly) {}
+  using TDesignModel::TDesignModel;
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(Design_.Indexes.size()); }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : TIndexCell::Count; }
@@ -198,20 +204,6 @@ class TIndexesModel : public QAbstractTableModel {
     emit dataChanged(index, index);
     return true;
   }
-  void Reset() {
-    beginResetModel();
-    endResetModel();
-  }
-  void Insert(int row) {
-    beginInsertRows({}, row, row);
-    endInsertRows();
-  }
-  void BeginRemove(int row) { beginRemoveRows({}, row, row); }
-  void EndRemove() { endRemoveRows(); }
-
- private:
-  TTableDesign& Design_;
-  const bool& ViewOnly_;
 };
 
 namespace {
