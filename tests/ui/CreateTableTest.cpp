@@ -33,6 +33,8 @@
 #include "app/App.h"
 #include "base/GlobalStore.h"
 #include "dbaccess/DAConnection.h"
+#include "dbaccess/DAField.h"
+#include "dbaccess/DAQuery.h"
 #include "dbaccess/DBLogon.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "dbaccess/SqlExecutor.h"
@@ -360,9 +362,22 @@ class CreateTableTest : public QObject {
     QCOMPARE(dbf.read(1).toHex(), version.toLatin1());
     dbf.close();
 
-    // Our own engine reads every value back in every dialect.
+    // Our own engine reads every value back in every dialect, texts as written.
     std::unique_ptr<TTableInfo> info = factory_->Dictionary().GetTableInfo("", "ALLTYPES");
     QCOMPARE(int(info->Columns.size()), int(offered.size()));
+    {
+      TDAQuery query(&factory_->Connection());
+      query.SQL = "select * from [ALLTYPES]";
+      query.Open();
+      QVERIFY(!query.Eof());
+      for (const QString& type : offered) {
+        const TDAField* field = query.FindField(FindType(type)->Column);
+        QVERIFY2(field && !field->IsNull(), qPrintable(type + " read back empty"));
+        const QString text = QString::fromStdString(field->AsString()).trimmed();
+        if (type.contains("char", Qt::CaseInsensitive)) QCOMPARE(text, QString("hello"));
+        if (type == "Memo") QCOMPARE(text, QString("memo text"));
+      }
+    }
     if (!readsTable) return;
     const QString scratch = QString::fromStdString(data_->File("scratch"));
     QDir().mkpath(scratch);
