@@ -495,6 +495,27 @@ class CreateTableTest : public QObject {
       auto* grid = dialog->findChild<QTableView*>("grdColumns");
       // A new row starts with the folder's default type.
       QCOMPARE(grid->model()->index(1, TColumnCell::DataType).data().toString(), QString("Varchar(254)"));
+      // Enter ends a cell's edit; it does not press "OK" under it.
+      const QModelIndex cell = grid->model()->index(1, TColumnCell::FieldName);
+      grid->setCurrentIndex(cell);
+      grid->edit(cell);
+      auto* editor = OpenEditor<QLineEdit>(grid);
+      QVERIFY(editor);
+      editor->end(false);
+      QTest::keyClicks(editor, "x");
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_COMPARE(cell.data().toString(), QString("namex"));
+      const QModelIndex typeCell = grid->model()->index(1, TColumnCell::DataType);
+      grid->setCurrentIndex(typeCell);
+      grid->edit(typeCell);
+      auto* combo = OpenEditor<QComboBox>(grid);
+      QVERIFY(combo);
+      combo->lineEdit()->selectAll();
+      QTest::keyClicks(combo->lineEdit(), "Varchar(40)");
+      QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+      QTRY_COMPARE(typeCell.data().toString(), QString("Varchar(40)"));
+      QVERIFY(dialog->isVisible());
+      QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == dialog);
       auto* change = dialog->findChild<QToolButton*>("btnChangeView");
       change->menu()->findChild<QAction*>("actViewSql")->trigger();
       caption = change->text();
@@ -510,11 +531,11 @@ class CreateTableTest : public QObject {
       for (int r = 0; r < 2; ++r) typesBack << grid->model()->index(r, TColumnCell::DataType).data().toString();
     });
     QCOMPARE(caption, QString("View SQL"));
-    QCOMPARE(sqlText, QString("create table orders (\r\n[id] Integer not null ,\r\n[name] Varchar(254),\r\n"
+    QCOMPARE(sqlText, QString("create table orders (\r\n[id] Integer not null ,\r\n[namex] Varchar(40),\r\n"
                               "CONSTRAINT pk_orders PRIMARY KEY([id])\r\n)\r\n"));
     QCOMPARE(typesInMode, QStringList({"memo", "memo"}));
-    // The typed-in type is remembered; the untouched default of a new row is not.
-    QCOMPARE(typesBack, QStringList({"Integer", ""}));
+    // Types chosen or typed in are remembered.
+    QCOMPARE(typesBack, QStringList({"Integer", "Varchar(40)"}));
     QCOMPARE(Tables(), QStringList({"SEED"}));  // cancelled
   }
 
