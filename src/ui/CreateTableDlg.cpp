@@ -128,6 +128,8 @@ class TColumnsModel : public TDesignModel {
       if (role == Qt::AccessibleTextRole) return Flag(r, cell) ? "Yes" : "No";
       return {};
     }
+    if (role == Qt::ToolTipRole && cell == TColumnCell::DataType && !ViewOnly_)
+      return "Pick a type, or type one with its size: Numeric(10,2), Varchar(40)";
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole) return {};
     const std::string& text = cell == TColumnCell::FieldName  ? r.FieldName
                               : cell == TColumnCell::DataType ? r.DataType
