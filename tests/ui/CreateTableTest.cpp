@@ -379,6 +379,7 @@ class CreateTableTest : public QObject {
       }
     }
     if (!readsTable) return;
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import dbfread"}) != 0) QSKIP("dbfread is not installed");
     const QString scratch = QString::fromStdString(data_->File("scratch"));
     QDir().mkpath(scratch);
     const QString read = DbfRead(file, readsMemo, scratch);
