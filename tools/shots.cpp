@@ -1,12 +1,16 @@
 // Screenshots of every window, for the user guide and for looking at them:
 // logs on to a DBF folder through the real dialog, opens the start dialog, two
-// data tabs, the rename dialog, the small dialogs and the exception report, and
-// saves each as a PNG. Run by tools/window_shots.sh under Xvfb (the screen is
-// grabbed as a person would see it); under the offscreen platform the widgets
-// are grabbed instead.
+// data tabs, the rename dialog, the small dialogs, the exception report and the
+// create-table dialog in both modes, and saves each as a PNG. Run by
+// tools/window_shots.sh under Xvfb (the screen is grabbed as a person would see
+// it); under the offscreen platform the widgets are grabbed instead.
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
@@ -28,7 +32,10 @@
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DBInfoDlg.h"
+#include "ui/DBObjectView.h"
+#include "ui/SqlMessageForm.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
@@ -193,6 +200,49 @@ int main(int argc, char** argv) {
   form->NewExport(3);
   qv::GSessionObjectFactory = nullptr;
   qv::GSourceConvertFactory = nullptr;
+
+  // The create-table dialog with a design, its SQL, and an existing table's structure.
+  WhenModal("CreateTableDlg", [](QWidget* w) {
+    auto* dialog = qobject_cast<qv::TCreateTableDlg*>(w);
+    dialog->findChild<QLineEdit*>("edtTableName")->setText("customers");
+    dialog->SetColumns({"CUST_ID=Integer", "NAME=Varchar(254)", "CITY=Varchar(254)", "BALANCE=Numeric(12,2)",
+                        "SINCE=Date", "ACTIVE=Logical", "NOTES=Memo"});
+    dialog->FillFromColumns();
+    Shot(dialog, "create-table");
+    // An index on the city, as typed into its grid.
+    dialog->findChild<QTabWidget*>("pcTable")->setCurrentIndex(1);
+    dialog->findChild<QToolButton*>("btnInsertIndex")->click();
+    QAbstractItemModel* indexes = dialog->findChild<QTableView*>("grdIndexes")->model();
+    indexes->setData(indexes->index(0, 0), "by_city");
+    indexes->setData(indexes->index(0, 1), "CITY");
+    Shot(dialog, "create-table-indexes");
+    auto* change = dialog->findChild<QToolButton*>("btnChangeView");
+    change->menu()->findChild<QAction*>("actViewSql")->trigger();
+    Shot(dialog, "create-table-sql");
+    // The report after creating, as it would read.
+    qv::TSqlMessageForm& report = dialog->SqlMessage();
+    report.SetMessage("Table created.", false);
+    report.SetSql(dialog->findChild<QsciScintilla*>("synSql")->text().toStdString());
+    WhenModal("SqlMessageForm", [](QWidget* message) {
+      Shot(message, "create-table-report");
+      Click(message, "btnClose");
+    });
+    report.exec();
+    Click(dialog, "btnCancel");
+  });
+  form->ObjectView().MenuItem("mnuCreateTable")->trigger();
+  {
+    auto* tree = form->findChild<QTreeWidget*>("tvDB");
+    QTreeWidgetItem* folderNode = form->ObjectView().FolderNode("Tables");
+    if (folderNode && folderNode->childCount() > 0) {
+      tree->setCurrentItem(folderNode->child(0));
+      WhenModal("CreateTableDlg", [](QWidget* dialog) {
+        Shot(dialog, "table-struct");
+        Click(dialog, "btnOK");
+      });
+      form->ObjectView().MenuItem("mnuViewTableStruct")->trigger();
+    }
+  }
 
   form->actLogoffExecute();
   Settle();

@@ -4,6 +4,7 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBHelper.h"
 #include "dbaccess/SqlExecutor.h"
+#include "dbf/DBFStatement.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -45,6 +46,23 @@ void TDBFTableCreator::SetExecutor(TConnSqlExecutor* executor) {
   DBFFormat = connection->Option("DBFFormat");
   if (IsAutoFormat(DBFFormat)) DBFFormat = "dfVisualFoxPro";
   if (DBFFormat != "dfVisualFoxPro") DefaultDataType = "char(254)";
+  OfferWritableTypes();
+}
+
+void TDBFTableCreator::OfferWritableTypes() {
+  TDBFFormat format = dfVisualFoxPro;
+  if (!TryDBFFormatFromName(DBFFormat, format) || format == dfVisualFoxPro) return;
+  // Types the folder's dialect cannot store would only fail after the design
+  // is done; its own character type stands in for Varchar.
+  std::vector<std::string> offered;
+  for (const auto& type : DataTypeNames) {
+    if (CanCreateFieldType(format, type))
+      offered.push_back(type);
+    else if (SameText(type, "Varchar(254)"))
+      offered.push_back("Char(254)");
+  }
+  DataTypeNames = offered;
+  if (!FieldTypeModes.empty() && SameText(FieldTypeModes[0], "varchar(254)")) FieldTypeModes[0] = "char(254)";
 }
 
 void TDBFTableCreator::BeforeCreate() {

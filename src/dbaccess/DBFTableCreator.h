@@ -26,10 +26,15 @@ class TDBFTableCreator : public TTableCreator {
   std::string AutoIncrementClause() const override { return ""; }
   void FillDataTypes() override;
   void FillNonKeyDataTypes() override;
+  // Also narrows DataTypeNames to the types the connection's dialect can
+  // store (all of them in Visual FoxPro).
   void SetExecutor(TConnSqlExecutor* executor) override;
   int MaxColumnNameLength() const override { return DBFFormat == "dfVisualFoxPro" ? 64 : 10; }
   bool SupportsDefaultValues() const override { return false; }
   bool SupportsNotNull() const override { return false; }
+
+ private:
+  void OfferWritableTypes();
 };
 
 }  // namespace qv

@@ -66,7 +66,8 @@ void TTableCreator::AfterConstruction() {
   FillNonKeyDataTypes();
   DroppedChars = {"\"", "[", "]"};
   ForbiddenChars = {"(", ")", "'", "#", "$"};
-  SeparatorChars = {" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>"};
+  // The backslash too: a table name is a file of the folder, never a path.
+  SeparatorChars = {" ", "\t", "|", "/", "\\", ".", ",", ";", ":", "-", "+", "<br/>", "<br>"};
   WideSeparatorChars = {"\xEF\xBC\x88", "\xEF\xBC\x89"};  // U+FF08, U+FF09
   CreateHelper();
   FieldTypeModes = {LowerCase(DefaultDataType), LowerCase(DBHelper_->ClobTypeName())};

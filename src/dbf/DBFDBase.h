@@ -395,6 +395,9 @@ class TDBFDBase {
 // writing: M, G and B of the dBase dialects, also W in dBase 7; M, G, W in
 // Visual FoxPro, whose B is a double).
 bool IsMemoFieldLetter(TDBFFormat format, char letter);
+// Whether SetFieldValue has a rule for fields of that letter in the format
+// (the dialect may still read letters it has no rule to write).
+bool HasFieldWriteRule(TDBFFormat format, char letter);
 
 // Detects the dialect of a file when `format` is dfAuto (otherwise returns it
 // after checking the header can be read). A missing file keeps `format`.

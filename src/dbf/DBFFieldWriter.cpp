@@ -143,6 +143,19 @@ bool IsMemoFieldLetter(TDBFFormat format, char letter) {
   }
 }
 
+bool HasFieldWriteRule(TDBFFormat format, char letter) {
+  if (IsMemoFieldLetter(format, letter)) return true;
+  const bool vfp = format == dfVisualFoxPro;
+  const bool db7 = format == dfdBaseVII;
+  switch (letter) {
+    case 'C': case 'D': case 'N': case 'F': case 'L': case '0': return true;
+    case 'I': return vfp || db7;
+    case '+': case 'O': case '@': return db7;
+    case 'B': case 'Y': case 'T': case 'V': case 'Q': return vfp;
+    default: return false;
+  }
+}
+
 void TDBFDBase::SetFieldValue(int fieldNo, const TDAValue& value, bool generateAutoInc, TDAValue* generated) {
   const char type = GetFieldType(fieldNo);
   const int len = GetFieldLength(fieldNo);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/DBFTypes.h"
+
 namespace qv {
 
 enum TDBFTableAction : int {
@@ -66,6 +68,13 @@ char FieldLetterFromTypeName(const std::string& typeName);
 // has none. memoPointerLength is 4 for FoxPro 2 and Visual FoxPro, 10 for
 // HiPer-Six, else 10.
 int DefaultFieldLength(char letter, int memoPointerLength);
+// The letter a column of that type name gets in a new table of the format
+// (Visual FoxPro keeps "+" as I and O as B); throws "Unknown field type %s".
+char StoredFieldLetter(TDBFFormat format, const std::string& typeName);
+// Whether CREATE TABLE in that format takes a column of the type name ("Memo",
+// "Varchar(254)": the part before "(" counts); false for unknown names. An
+// auto-detecting folder creates Visual FoxPro tables.
+bool CanCreateFieldType(TDBFFormat format, const std::string& typeName);
 
 // The DBF statement words added to the SQL engine's keywords.
 const std::vector<std::string>& DBFStatementWords();

@@ -113,6 +113,27 @@ std::string TDBFDBase::IndexFileName() const {
 
 // --- Creating a table ----------------------------------------------------------
 
+char StoredFieldLetter(TDBFFormat format, const std::string& typeName) {
+  const char letter = FieldLetterFromTypeName(typeName);
+  if (format == dfVisualFoxPro && letter == '+') return 'I';
+  if (format == dfVisualFoxPro && letter == 'O') return 'B';
+  return letter;
+}
+
+bool CanCreateFieldType(TDBFFormat format, const std::string& typeName) {
+  if (format == dfAuto) format = dfVisualFoxPro;
+  const std::string word = Trim(typeName.substr(0, typeName.find('(')));
+  char letter = 0;
+  try {
+    letter = StoredFieldLetter(format, word);
+  } catch (const Exception&) {
+    return false;
+  }
+  // 0 is the engine's own null-flags field.
+  if (letter == '0' || !HasFieldWriteRule(format, letter)) return false;
+  return TDBFDBase::GetFileClass(format)()->IsFieldTypeAllowed(letter);
+}
+
 void TDBFDBase::CreateTable(const std::string& database, const std::string& tableName, const TDBFStatement& members) {
   std::string name = UnquoteTableName(tableName);
   if (FOptions.IdentifierCase == icLower) name = LowerCase(name);
@@ -174,10 +195,9 @@ void TDBFDBase::CreateTable(const std::string& database, const std::string& tabl
   bool anyNullable = false;
   const int memoPointer = format == dfHiPerSix ? 10 : (format == dfFoxPro2 || vfp) ? 4 : 10;
   for (const TDBFColumnDef& col : members.Columns) {
-    char letter = FieldLetterFromTypeName(col.TypeName);
-    bool autoInc = col.AutoIncrement || letter == '+';
-    if (vfp && letter == '+') letter = 'I';
-    if (vfp && letter == 'O') letter = 'B';
+    const bool autoIncType = FieldLetterFromTypeName(col.TypeName) == '+';
+    bool autoInc = col.AutoIncrement || autoIncType;
+    const char letter = StoredFieldLetter(format, col.TypeName);
     if (letter == '0') continue;  // the null-flags field is made below
     if (!IsFieldTypeAllowed(letter))
       throw Exception(Fmt("Field type %c not allowed for table type %s", letter, DBFFormatName(format).c_str()));

@@ -14,6 +14,9 @@
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "dbaccess/SqlExecutor.h"
+#include "platform/TextUtil.h"
+#include "ui/CreateTableDlg.h"
+#include "ui/NewTableCreator.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/MainFormLogic.h"
 
@@ -204,15 +207,33 @@ void TDBObjectView::DropTable() {
 }
 
 void TDBObjectView::ViewTableStruct() {
-  if (SelectedTable().empty()) {
+  const std::string table = SelectedTable();
+  if (table.empty()) {
     ShowInfo(Tree_->window(), "Please select a table.");
     return;
   }
-  ShowInfo(Tree_->window(), "The table structure dialog is not part of this version yet.");
+  if (!StructDlg_) {
+    StructDlg_ = new TCreateTableDlg(Tree_->window());
+    StructDlg_->SetViewOnly();
+  }
+  ShowTableStruct(*StructDlg_, *Factory_, CurrentSchema(), table);
 }
 
 void TDBObjectView::CreateTable() {
-  ShowInfo(Tree_->window(), "The create-table dialog is not part of this version yet.");
+  TNewTableCreator command(Factory_);
+  const bool created = command.Execute(Tree_->window(), [this] { emit ConnectionReopening(); });
+  Refresh();
+  if (created) SelectTable(command.TableName());
+}
+
+void TDBObjectView::SelectTable(const std::string& name) {
+  QTreeWidgetItem* folder = FolderNode("Tables");
+  for (int i = 0; folder && i < folder->childCount(); ++i)
+    if (folder->child(i)->text(0).compare(Q(Trim(name)), Qt::CaseInsensitive) == 0) {
+      Tree_->setCurrentItem(folder->child(i));
+      Tree_->scrollToItem(folder->child(i));
+      return;
+    }
 }
 
 }  // namespace qv

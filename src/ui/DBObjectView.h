@@ -15,6 +15,7 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class TCreateTableDlg;
 class TDBObjectFactory;
 class TDBDictionary;
 
@@ -46,6 +47,8 @@ class TDBObjectView : public QObject {
   void DropTable();
   void ViewTableStruct();
   void CreateTable();
+  // Makes the named table the tree's selection, if listed (any letter case).
+  void SelectTable(const std::string& name);
   void SchemaChanged(const QString& schema);
   void FillFolder(QTreeWidgetItem* folder, const std::vector<std::string>& names, int image);
 
@@ -56,6 +59,7 @@ class TDBObjectView : public QObject {
   TDBObjectFactory* Factory_ = nullptr;
   TDBDictionary* Dictionary_ = nullptr;
   QAction* Items_[5] = {};
+  TCreateTableDlg* StructDlg_ = nullptr;  // the viewing-mode dialog, made on first use
 };
 
 }  // namespace qv

@@ -61,6 +61,31 @@ TEST_F(CreatorFolder, FactoryCreatesTheDbfCreatorByName) {
   EXPECT_TRUE(creator->SupportsIndexes());
 }
 
+// Each dialect offers the types its tables can hold, so a design never fails
+// on a type only after it is done; without a connection all twelve.
+TEST_F(CreatorFolder, OffersTheTypesOfTheFolderDialect) {
+  const std::vector<std::string> base{"Char(254)", "Memo", "Numeric", "Date", "Logical"};
+  const std::vector<std::string> all{"Varchar(254)", "Memo",     "Blob", "Numeric",  "Integer", "Double",
+                                     "Float",        "DateTime", "Date", "Currency", "Logical", "General"};
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"dfdBaseIII", base},
+      {"dfdBaseIV", {"Char(254)", "Memo", "Numeric", "Float", "Date", "Logical", "General"}},
+      {"dfdBaseV", {"Char(254)", "Memo", "Numeric", "Float", "Date", "Logical", "General"}},
+      {"dfdBaseVII", {"Char(254)", "Memo", "Numeric", "Integer", "Double", "Float", "Date", "Logical", "General"}},
+      {"dfFoxPro2", base},
+      {"dfVisualFoxPro", all},
+      {"dfHiPerSix", base},
+      {"dfCodebase", base},
+      {"dfClipper", base},
+      {"dfAuto", all},
+  };
+  for (const auto& [format, offered] : cases) {
+    LogOn(format);
+    EXPECT_EQ(creator->DataTypeNames, offered) << format;
+  }
+  EXPECT_EQ(qv::TDBFTableCreator().DataTypeNames, all);
+}
+
 TEST(TableCreatorNames, NormalisedAndCheckedAsTheDialogShowsThem) {
   qv::TDBFTableCreator creator;  // viewing mode: no executor, 10-character columns
   EXPECT_EQ(creator.DBFFormat, "");
@@ -129,8 +154,8 @@ TEST_F(CreatorFolder, DuplicateNamesKeysAndIndexes) {
 
 TEST_F(CreatorFolder, DBaseIVFolderRunsWithoutSwitchingTheFormat) {
   LogOn("dfdBaseIV");
-  EXPECT_EQ(creator->DataTypeNames.size(), 12u);
   EXPECT_EQ(creator->DefaultDataType, "char(254)");
+  EXPECT_EQ(creator->FieldTypeModes, (std::vector<std::string>{"char(254)", "memo"}));
   EXPECT_EQ(creator->MaxColumnNameLength(), 10);
   qv::TTableInfo info("", "plain");
   info.Columns = {"name", "amount", "note"};
