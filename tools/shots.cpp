@@ -6,6 +6,7 @@
 // are grabbed instead.
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -156,7 +157,16 @@ int main(int argc, char** argv) {
     auto* table = page->findChild<QComboBox*>("cbbSourceTable");
     table->setCurrentIndex(table->count() - 1);
     Shot(page, "wizard-table-source");
-    page->close();
+    WhenModal("SaveExcelDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-table-target");
+      WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+        summary->findChild<QComboBox*>("cbbConvertRows")->setCurrentIndex(1);
+        Shot(summary, "wizard-table-summary");
+        summary->close();
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(0);
   WhenModal("OpenQueryDlg", [&tables](QWidget* page) {
@@ -165,9 +175,9 @@ int main(int argc, char** argv) {
     Click(page, "btnGetFields");
     Shot(page, "wizard-query-source");
     WhenModal("SaveExcelDlg", [](QWidget* dest) {
-      Shot(dest, "wizard-target-placeholder");
+      Shot(dest, "wizard-query-target");
       WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
-        Shot(summary, "wizard-summary-placeholder");
+        Shot(summary, "wizard-query-summary");
         WhenModal("OutputDlg", [](QWidget* out) {
           Shot(out, "wizard-convert-placeholder");
           WhenModal("SessionSaveDlg", [](QWidget* save) {
@@ -187,12 +197,34 @@ int main(int argc, char** argv) {
   form->NewExport(1);
   WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
     Shot(page, "wizard-tables-source");
-    page->close();
+    WhenModal("SaveExcelSetEnhanceDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-tables-target");
+      dest->findChild<QCheckBox*>("cbMapColumns")->setChecked(true);
+      Shot(dest, "wizard-tables-target-map");
+      WhenModal("ItemMapDlg", [](QWidget* map) {
+        Shot(map, "wizard-tables-map");
+        WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+          Shot(summary, "wizard-tables-summary");
+          summary->close();
+        });
+        Click(map, "btnNext");
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(2);
   WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
     Shot(page, "wizard-similar-tables-source");
-    page->close();
+    WhenModal("SaveExcelDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-similar-tables-target");
+      WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+        Shot(summary, "wizard-similar-tables-summary");
+        summary->close();
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(3);
   qv::GSessionObjectFactory = nullptr;

@@ -78,6 +78,8 @@ class TConvertWizard : public TObject {
   TWizardDlg* AddPage(std::unique_ptr<TWizardDlg> page);
   void ShowPage(TWizardDlg* next, TWizardDlg* current);
   void ShowSummary(TWizardDlg* current);
+  // The destination page's checks; on success its options and the column map are saved.
+  bool DestValid();
   void Run(TWizardDlg* first);
 
   std::unique_ptr<TConvertTypeOptions> Type_;

@@ -91,18 +91,6 @@ class TPlaceholderPageText {
   static QLabel* Add(QWidget* page, QVBoxLayout* body, const QString& text);
 };
 
-class TSaveExcelDlg : public TWizardDlg {
- public:
-  TSaveExcelDlg();
-};
-class TSaveExcelSetEnhanceDlg : public TWizardDlg {
- public:
-  TSaveExcelSetEnhanceDlg();
-};
-class TItemMapDlg : public TWizardDlg {
- public:
-  TItemMapDlg();
-};
 class TSimpleSummaryDlg : public TSummaryDlg {
  public:
   TSimpleSummaryDlg();
