@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -186,6 +187,10 @@ int main(int argc, char** argv) {
             Click(save, "btnCancel");
           });
           Click(out, "btnSaveSession");
+          // The session was not saved: closing asks, and is told No.
+          WhenModal("msgQuestion", [](QWidget* box) {
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+          });
           out->close();
         });
         Click(summary, "btnNext");

@@ -44,6 +44,7 @@ QVariant TColumnMapModel::data(const QModelIndex& index, int role) const {
       default: return {};
     }
   }
+  if (role == Qt::ToolTipRole && (c == Source || c == Dest || c == DateFormat)) return data(index, Qt::DisplayRole);
   if (role == Qt::AccessibleTextRole) {
     switch (c) {
       case Include: return row.Include ? "Included" : "Not included";
@@ -123,11 +124,13 @@ QTableView* NewColumnMapGrid(QWidget* page) {
   grid->setModel(model);
   grid->setItemDelegateForColumn(TColumnMapModel::DateFormat, new TDateFormatDelegate(grid));
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+  // Sized to fit the page beside the step strip; a long date format shows
+  // whole in its tool tip.
   grid->setColumnWidth(TColumnMapModel::Include, 52);
-  grid->setColumnWidth(TColumnMapModel::Source, 110);
-  grid->setColumnWidth(TColumnMapModel::Dest, 120);
-  grid->setColumnWidth(TColumnMapModel::DateFormat, 110);
-  grid->setColumnWidth(TColumnMapModel::NullIf, 60);
+  grid->setColumnWidth(TColumnMapModel::Source, 100);
+  grid->setColumnWidth(TColumnMapModel::Dest, 124);
+  grid->setColumnWidth(TColumnMapModel::DateFormat, 100);
+  grid->setColumnWidth(TColumnMapModel::NullIf, 50);
   grid->setColumnWidth(TColumnMapModel::IsNumeric, 70);
   grid->horizontalHeader()->setStretchLastSection(true);
   // The corner button selects every cell; it is read out like any other.

@@ -89,15 +89,15 @@ QComboBox* EncodingList(QWidget* page, QGridLayout* grid, int row) {
 }
 
 QCheckBox* CellTypesBox(QWidget* page) {
-  return Control(new QCheckBox("Write Numbers, Dates And Logicals As Typed Cells", page), "chkCellTypes",
-                 "Write Numbers, Dates And Logicals As Typed Cells");
+  return Control(new QCheckBox("Numbers, Dates And Logicals As Typed Cells", page), "chkCellTypes",
+                 "Numbers, Dates And Logicals As Typed Cells");
 }
 
 // "   Columns Map", the grid, "Select All" and "Select None".
 QTableView* ColumnsMap(QWidget* page, QVBoxLayout* body, QWidget* before) {
   body->addWidget(Control(new QLabel("   Columns Map", page), "lblColumnsMap", "Columns Map"));
   QTableView* grid = NewColumnMapGrid(page);
-  body->addWidget(grid, 1);
+  body->addWidget(grid, 100);
   auto* buttons = new QHBoxLayout;
   auto* all = Control(new QPushButton("Select All", page), "btnSelectAll", "Select All");
   auto* none = Control(new QPushButton("Select None", page), "btnSelectNone", "Select None");
@@ -107,6 +107,8 @@ QTableView* ColumnsMap(QWidget* page, QVBoxLayout* body, QWidget* before) {
   buttons->addWidget(none);
   buttons->addStretch(1);
   body->addLayout(buttons);
+  // Takes the room of a hidden grid, so the rows above keep their places.
+  body->addStretch(1);
   QWidget::setTabOrder(before, grid);
   QWidget::setTabOrder(grid, all);
   QWidget::setTabOrder(all, none);
@@ -116,9 +118,12 @@ QTableView* ColumnsMap(QWidget* page, QVBoxLayout* body, QWidget* before) {
 // A radio group of two items, the first selected.
 QGroupBox* RadioGroup(QWidget* page, const char* name, const QString& title, const char* first, const char* second,
                       const char* firstName, const char* secondName) {
-  auto* box = Control(new QGroupBox(title, page), name, title);
+  // Captioned by a label in the page's grid: a flat group without a frame.
+  auto* box = Control(new QGroupBox(page), name, title);
+  box->setFlat(true);
+  box->setStyleSheet("QGroupBox { border: none; margin: 0; padding: 0; }");
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(8, 2, 8, 2);
+  row->setContentsMargins(0, 0, 0, 0);
   auto* a = Control(new QRadioButton(first, box), firstName, first);
   auto* b = Control(new QRadioButton(second, box), secondName, second);
   a->setChecked(true);
@@ -162,13 +167,9 @@ TSaveExcelDlg::TSaveExcelDlg() {
   grid->addLayout(sheetRow, 3, 1);
   auto* records = RecordsEdit(this);
   auto* cells = CellTypesBox(this);
-  auto* recordsRow = new QHBoxLayout;
-  recordsRow->addWidget(records);
-  recordsRow->addSpacing(12);
-  recordsRow->addWidget(cells);
-  recordsRow->addStretch(1);
   grid->addWidget(Caption(this, "lblRecordsPerSheet", "Records Per Sheet:", records), 4, 0);
-  grid->addLayout(recordsRow, 4, 1);
+  grid->addWidget(records, 4, 1, Qt::AlignLeft);
+  grid->addWidget(cells, 5, 1);
   ColumnsMap(this, Body(), cells);
   setTabOrder(file, replace);
   setTabOrder(replace, sheet);
@@ -178,36 +179,32 @@ TSaveExcelDlg::TSaveExcelDlg() {
 }
 
 TSaveExcelSetEnhanceDlg::TSaveExcelSetEnhanceDlg() {
-  auto* types = new QHBoxLayout;
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(1, 1);
+  Body()->addLayout(grid);
   auto* store = RadioGroup(this, "rgStoreType", "Store Type:", StoreTypeFile, StoreTypeSheet, "rbStoreFile",
                            "rbStoreSheet");
   auto* fileType = RadioGroup(this, "rgFileType", "File Type:", FileTypeXls, FileTypeXlsx, "rbFileTypeXls",
                               "rbFileTypeXlsx");
-  types->addWidget(store, 1);
-  types->addWidget(fileType, 1);
-  Body()->addLayout(types);
-  auto* grid = new QGridLayout;
-  grid->setColumnStretch(1, 1);
-  Body()->addLayout(grid);
+  grid->addWidget(Caption(this, "lblStoreType", "Store Type:", store), 0, 0);
+  grid->addWidget(store, 0, 1);
   auto* folder = Control(new QLineEdit(this), "edtDataFolder", "Data Folder");
-  grid->addWidget(Caption(this, "lblDataFolder", "Data Folder:", folder), 0, 0);
-  grid->addLayout(BrowseRow(this, folder, "btnBrowseDataFolder", true), 0, 1);
+  grid->addWidget(Caption(this, "lblDataFolder", "Data Folder:", folder), 1, 0);
+  grid->addLayout(BrowseRow(this, folder, "btnBrowseDataFolder", true), 1, 1);
   auto* file = FileEditDefaultExt(Control(new QLineEdit(this), "edtDataFile", "File Name"), "xls", ExcelFilter);
-  grid->addWidget(Caption(this, "lblDataFile", "File Name:", file), 1, 0);
-  grid->addLayout(BrowseRow(this, file, "btnBrowseDataFile", false), 1, 1);
-  EncodingList(this, grid, 2);
+  grid->addWidget(Caption(this, "lblDataFile", "File Name:", file), 2, 0);
+  grid->addLayout(BrowseRow(this, file, "btnBrowseDataFile", false), 2, 1);
+  EncodingList(this, grid, 3);
+  grid->addWidget(Caption(this, "lblFileType", "File Type:", fileType), 4, 0);
+  grid->addWidget(fileType, 4, 1);
   auto* records = RecordsEdit(this);
+  grid->addWidget(Caption(this, "lblRecordsPerSheet", "Records Per Sheet:", records), 5, 0);
+  grid->addWidget(records, 5, 1, Qt::AlignLeft);
   auto* cells = CellTypesBox(this);
-  auto* recordsRow = new QHBoxLayout;
-  recordsRow->addWidget(records);
-  recordsRow->addSpacing(12);
-  recordsRow->addWidget(cells);
-  recordsRow->addStretch(1);
-  grid->addWidget(Caption(this, "lblRecordsPerSheet", "Records Per Sheet:", records), 3, 0);
-  grid->addLayout(recordsRow, 3, 1);
+  grid->addWidget(cells, 6, 0, 1, 2);
   auto* map = Control(new QCheckBox("Map Columns For Similar Files/Sheets", this), "cbMapColumns",
                       "Map Columns For Similar Files/Sheets");
-  Body()->addWidget(map);
+  grid->addWidget(map, 7, 0, 1, 2);
   ColumnsMap(this, Body(), map);
   setTabOrder(store, fileType);
   setTabOrder(fileType, folder);
