@@ -26,11 +26,10 @@ namespace qv {
 
 namespace {
 
+// Captions end in ":"; the names a screen reader says do not.
 template <class W>
-W* Control(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(QString(accessible).remove(':').remove('&'));
-  return w;
+W* Control(W* w, const char* name, const QString& caption) {
+  return Named(w, name, QString(caption).remove(':').remove('&'));
 }
 
 QLabel* Caption(QWidget* page, const char* name, const QString& text, QWidget* buddy) {

@@ -23,13 +23,6 @@ namespace qv {
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 QSpinBox* Spin(QWidget* page, const char* name, const QString& accessible) {
   auto* spin = Named(new QSpinBox(page), name, accessible);
   spin->setRange(0, INT_MAX);

@@ -25,6 +25,7 @@
 #include "../TestHome.h"
 #include "../dbaccess/DbfFixture.h"
 #include "ModalHelper.h"
+#include "WizardHome.h"
 #include "app/App.h"
 #include "base/GlobalStore.h"
 #include "convert/DBConvertObjectFactory.h"
@@ -103,10 +104,8 @@ class ExportFlowTest : public QObject {
   std::unique_ptr<qvtest::TempDir> home_;
   std::unique_ptr<qvtest::TempDir> data_;
   std::unique_ptr<qvtest::TempDir> out_;
-  std::unique_ptr<TDBObjectFactory> factory_;
-  std::unique_ptr<TDBConvertObjectFactory> convert_;
-  std::unique_ptr<TMarrowbySessionObjectFactory> sessions_;
-  std::unique_ptr<TMainForm> form_;
+  qvtest::TWizardHome window_;
+  TMarrowbySessionObjectFactory* sessions_ = nullptr;
 
   std::unique_ptr<TConvertWizard> NewWizard(const char* kind) {
     auto wizard = TRttiUtil::CheckedCast<TConvertWizard>(sessions_->NewWizard(TConvertTypeOptions(kind)), "TObject");
@@ -178,31 +177,13 @@ class ExportFlowTest : public QObject {
     qvtest::WriteDBase3(data_->File("SALES2.DBF"), {{"ID", 'N', 5, 0}, {"SOLD", 'D', 8, 0}}, {{"3", "20241231"}});
     qvtest::WriteDBase3(data_->File("STOCK.DBF"), {{"ITEM", 'C', 8, 0}, {"QTY", 'C', 6, 0}},
                         {{"bolt", "1"}, {"nut", ""}, {"pin", "N/A"}, {"cog", "2.5"}});
-    factory_ = std::make_unique<TDBObjectFactory>("Dbf");
-    GSourceDBFactory = factory_.get();
-    convert_ = std::make_unique<TDBConvertObjectFactory>(&factory_->Connection());
-    GSourceConvertFactory = convert_.get();
-    sessions_ = std::make_unique<TMarrowbySessionObjectFactory>();
-    GSessionObjectFactory = sessions_.get();
-    form_ = std::make_unique<TMainForm>(factory_.get());
-    OnModal("DBFLogonForm", [this](QWidget* dialog) {
-      Type(dialog->findChild<QLineEdit*>("edtDbfPath"), QString::fromStdString(data_->Path().string()));
-      QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
-    });
-    form_->actLogonExecute();
-    QVERIFY(form_->LoggedOn());
+    QVERIFY(window_.Start(data_->Path().string()));
+    sessions_ = window_.Sessions.get();
   }
 
   void cleanup() {
     TSessionManager::MakeBatchFile() = nullptr;
-    form_.reset();
-    GSessionObjectFactory = nullptr;
-    sessions_.reset();
-    GSourceConvertFactory = nullptr;
-    convert_.reset();
-    GSourceDBFactory = nullptr;
-    factory_.reset();
-    TRegistry::SetCurrent(nullptr);
+    window_.Stop();
     out_.reset();
     data_.reset();
     home_.reset();

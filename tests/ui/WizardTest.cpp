@@ -20,6 +20,7 @@
 #include "../TestHome.h"
 #include "../dbaccess/DbfFixture.h"
 #include "ModalHelper.h"
+#include "WizardHome.h"
 #include "app/App.h"
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
@@ -106,21 +107,9 @@ class WizardTest : public QObject {
  private:
   std::unique_ptr<qvtest::TempDir> home_;
   std::unique_ptr<qvtest::TempDir> data_;
-  std::unique_ptr<TDBObjectFactory> factory_;
-  std::unique_ptr<TDBConvertObjectFactory> convert_;
-  std::unique_ptr<TMarrowbySessionObjectFactory> sessions_;
-  std::unique_ptr<TMainForm> form_;
-
-  void Logon() {
-    OnModal("DBFLogonForm", [this](QWidget* dialog) {
-      auto* path = dialog->findChild<QLineEdit*>("edtDbfPath");
-      path->clear();
-      QTest::keyClicks(path, QString::fromStdString(data_->Path().string()));
-      QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
-    });
-    form_->actLogonExecute();
-    QVERIFY(form_->LoggedOn());
-  }
+  qvtest::TWizardHome window_;
+  TMarrowbySessionObjectFactory* sessions_ = nullptr;
+  TMainForm* form_ = nullptr;
 
   std::string Quorvane(const std::string& name) const {
     return (home_->Path() / "documents" / "Quorvane" / name).string();
@@ -189,25 +178,13 @@ class WizardTest : public QObject {
     for (int i = 1; i <= 14; ++i) many.push_back({std::to_string(i)});
     qvtest::WriteDBase3(data_->File("ORDERS.DBF"), {{"NO", 'N', 5, 0}}, many);
     qvtest::WriteDBase3(data_->File("STOCK.DBF"), {{"ITEM", 'C', 8, 0}}, {{"bolt"}});
-    factory_ = std::make_unique<TDBObjectFactory>("Dbf");
-    GSourceDBFactory = factory_.get();
-    convert_ = std::make_unique<TDBConvertObjectFactory>(&factory_->Connection());
-    GSourceConvertFactory = convert_.get();
-    sessions_ = std::make_unique<TMarrowbySessionObjectFactory>();
-    GSessionObjectFactory = sessions_.get();
-    form_ = std::make_unique<TMainForm>(factory_.get());
-    Logon();
+    QVERIFY(window_.Start(data_->Path().string()));
+    sessions_ = window_.Sessions.get();
+    form_ = window_.Form.get();
   }
 
   void cleanup() {
-    form_.reset();
-    GSessionObjectFactory = nullptr;
-    sessions_.reset();
-    GSourceConvertFactory = nullptr;
-    convert_.reset();
-    GSourceDBFactory = nullptr;
-    factory_.reset();
-    TRegistry::SetCurrent(nullptr);
+    window_.Stop();
     data_.reset();
     home_.reset();
   }
