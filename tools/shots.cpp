@@ -7,15 +7,19 @@
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <functional>
 
 #include "app/App.h"
@@ -23,13 +27,17 @@
 #include "base/GlobalStore.h"
 #include "base/Log.h"
 #include "convert/DBConvertObjectFactory.h"
+#include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "platform/TextUtil.h"
 #include "session/SessionObjectFactory.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
+#include "ui/ConvertWizard.h"
 #include "ui/MainForm.h"
+#include "ui/RunPage.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 
@@ -78,6 +86,89 @@ void WhenModal(const QString& name, std::function<void(QWidget*)> fn) {
 }
 
 void Click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }
+
+// A dBase III table of n rows (a number and a text), big enough that an
+// export of it is seen running.
+void WriteLedger(const std::string& path, int n) {
+  const int fields = 2, recordSize = 1 + 8 + 20, headerSize = 32 + 32 * fields + 1;
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  b[1] = 126;
+  b[2] = 1;
+  b[3] = 1;
+  for (int i = 0; i < 4; ++i) b[std::size_t(4 + i)] = char((n >> (8 * i)) & 0xFF);
+  b[8] = char(headerSize & 0xFF);
+  b[9] = char(headerSize >> 8);
+  b[10] = char(recordSize);
+  const std::pair<const char*, std::pair<char, int>> defs[] = {{"ENTRY", {'N', 8}}, {"MEMO", {'C', 20}}};
+  for (const auto& d : defs) {
+    std::string f(32, '\0');
+    f.replace(0, std::strlen(d.first), d.first);
+    f[11] = d.second.first;
+    f[16] = char(d.second.second);
+    b += f;
+  }
+  b += '\r';
+  for (int i = 1; i <= n; ++i) {
+    char rec[64];
+    std::snprintf(rec, sizeof rec, " %8d%-20s", i, ("posting " + std::to_string(i % 997)).c_str());
+    b.append(rec, std::size_t(recordSize));
+  }
+  b += '\x1a';
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+// The run page of a saved session: once while the rows run, once done. From
+// the summary page a loaded session starts on, Next runs it.
+void RunPageShot(const std::string& session, const QString& pageName, const char* midway, const char* done) {
+  WhenModal("SimpleSummaryDlg", [=](QWidget* summary) {
+    WhenModal(pageName, [=](QWidget* w) {
+      auto* page = static_cast<qv::TOutputDlg*>(w);
+      if (midway) {
+        auto* message = page->findChild<QLabel*>("lblMessage");
+        while (page->Running() && !message->text().contains("records/s")) Settle(50);
+        Shot(page, midway);
+      }
+      while (page->Running()) Settle(50);
+      Shot(page, done);
+      // The session is as loaded; should closing ask, the answer is No.
+      WhenModal("msgQuestion", [](QWidget* box) {
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+      });
+      page->close();
+    });
+    Click(summary, "btnNext");
+  });
+  qv::RunSessionFile(session);
+}
+
+void RunPageShots(qv::TDBObjectFactory& factory, const QString& folder) {
+  const std::string dir = folder.toStdString();
+  WriteLedger(dir + "/ledger.dbf", 400000);
+  // The folder is read again so the new table is there.
+  factory.Connection().Disconnect();
+  factory.Connection().Connect();
+  const auto tables = factory.Dictionary().GetTables("");
+  const std::string one = dir + "/../ledger.uld", many = dir + "/../tables.ula";
+  std::FILE* f = std::fopen(one.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "[Unload]\nConvertType=TableToExcel\nSourceTable=ledger\nSheetName=Ledger\nSaveType=Replace\n"
+                  "RecordLimit=0\nReplaceExistFile=-1\nDestFile=%s/../out/ledger.xlsx\n", dir.c_str());
+  std::fclose(f);
+  std::string chosen;
+  for (const auto& t : tables)
+    if (!qv::SameText(t, "ledger")) chosen += (chosen.empty() ? "" : ",") + t;
+  f = std::fopen(many.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "[Unload]\nConvertType=TableSetToExcelSet\nSelectedItems=%s\nDestFolder=%s/../out/each\n"
+                  "FileType=Xlsx (Excel 2007)\nStoreType=1 Table 1 File\n", chosen.c_str(), dir.c_str());
+  std::fclose(f);
+  RunPageShot(one, "OutputDlg", "wizard-run-midway", "wizard-run-finished");
+  RunPageShot(many, "OutputAllDlg", nullptr, "wizard-run-tables-finished");
+}
 
 }  // namespace
 
@@ -169,6 +260,8 @@ int main(int argc, char** argv) {
       WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
         Shot(summary, "wizard-summary-placeholder");
         WhenModal("OutputDlg", [](QWidget* out) {
+          // Next ran the session (with no target set, it fails at once).
+          while (static_cast<qv::TOutputDlg*>(out)->Running()) Settle(50);
           Shot(out, "wizard-convert-placeholder");
           WhenModal("SessionSaveDlg", [](QWidget* save) {
             save->findChild<QLineEdit*>("edtSessionFile")->setText("monthly sales query");
@@ -195,6 +288,7 @@ int main(int argc, char** argv) {
     page->close();
   });
   form->NewExport(3);
+  RunPageShots(factory, folder);
   qv::GSessionObjectFactory = nullptr;
   qv::GSourceConvertFactory = nullptr;
 

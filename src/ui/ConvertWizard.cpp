@@ -1,6 +1,7 @@
 #include "ui/ConvertWizard.h"
 
 #include <QEventLoop>
+#include <QPushButton>
 
 #include "base/GlobalStore.h"
 #include "base/Log.h"
@@ -13,6 +14,7 @@
 #include "session/SessionObjectFactory.h"
 #include "session/SourceSetOptions.h"
 #include "ui/SourceControllers.h"
+#include "ui/RunPage.h"
 #include "ui/SourcePages.h"
 #include "ui/UiUtil.h"
 #include "ui/WizardDlg.h"
@@ -204,6 +206,8 @@ void TConvertWizard::DestNext(TWizardDlg* page) {
 void TConvertWizard::SummaryNext() {
   ShowPage(ConvertPage_, SummaryPage_);
   Config_->FormMapper.SaveSessionOptions();
+  // The page runs the session on a worker and comes back to the done state itself.
+  if (auto* run = dynamic_cast<TOutputDlg*>(ConvertPage_)) run->Run(*Session_);
 }
 
 void T1To1Wizard::CreateSourcePages() {
@@ -238,6 +242,13 @@ void TNToNWizard::CreateMapPages() {
   ItemMapPage_->OnNext = [this](TWizardDlg* p) {
     if (Config_->ItemMapController->ValidateAll()) ShowSummary(p);
   };
+}
+
+void TNToNWizard::PackagesCreated() {
+  if (auto* view = ConvertPage_->findChild<QPushButton*>("btnView")) {
+    view->setText("View Last");
+    view->setAccessibleName("View Last");
+  }
 }
 
 void TNToNWizard::DestNext(TWizardDlg* page) {

@@ -143,6 +143,8 @@ class WizardTest : public QObject {
   void SummaryToSave(QWidget* s, const QString& typed, QString* summary, const QString& convertPage) {
     if (summary) *summary = s->findChild<QPlainTextEdit*>("memSummary")->toPlainText();
     OnModal(convertPage, [=](QWidget* out) {
+      // Next on the summary runs the session; the page's buttons wait for its end.
+      QTRY_VERIFY_WITH_TIMEOUT(Button(out, "btnSaveSession")->isEnabled(), 60000);
       OnModal("SessionSaveDlg", [=](QWidget* dlg) {
         auto* edit = dlg->findChild<QLineEdit*>("edtSessionFile");
         edit->clear();
@@ -431,6 +433,7 @@ class WizardTest : public QObject {
     bool closed = false;
     OnModal("SimpleSummaryDlg", [&](QWidget* s) {
       OnModal("OutputDlg", [&](QWidget* out) {
+        QTRY_VERIFY_WITH_TIMEOUT(Button(out, "btnClose")->isEnabled(), 60000);
         OnModal("msgQuestion", [&](QWidget* box) {
           asked = true;
           qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
