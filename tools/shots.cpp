@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,10 +28,10 @@
 #include "base/GlobalStore.h"
 #include "base/Log.h"
 #include "convert/DBConvertObjectFactory.h"
-#include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
-#include "dbaccess/DBObjectFactory.h"
+#include "dbaccess/DBLogon.h"
 #include "platform/TextUtil.h"
+#include "dbaccess/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ExceptionReportDlg.h"
@@ -145,22 +146,33 @@ void RunPageShot(const std::string& session, const QString& pageName, const char
   qv::RunSessionFile(session);
 }
 
-void RunPageShots(qv::TDBObjectFactory& factory, const QString& folder) {
-  const std::string dir = folder.toStdString();
+void RunPageShots(const QString& folder) {
+  // A folder of its own beside the examples, logged on to for these pages only.
+  const std::string dir = folder.toStdString() + "/../ledger";
+  QDir().mkpath(QString::fromStdString(dir));
   WriteLedger(dir + "/ledger.dbf", 400000);
-  // The folder is read again so the new table is there.
-  factory.Connection().Disconnect();
-  factory.Connection().Connect();
-  const auto tables = factory.Dictionary().GetTables("");
+  for (const char* name : {"customers.dbf", "customers.dbt", "products.dbf", "products.fpt"})
+    QFile::copy(folder + "/" + name, QString::fromStdString(dir + "/" + name));
+  qv::TDBObjectFactory factory("Dbf");
+  if (!factory.DBLogon().LogonFromStrings({"dbf_database=" + dir})) return;
+  qv::TDBConvertObjectFactory convert(&factory.Connection());
+  qv::TDBObjectFactory* keptDB = qv::GSourceDBFactory;
+  qv::TDBConvertObjectFactory* keptConvert = qv::GSourceConvertFactory;
+  qv::GSourceDBFactory = &factory;
+  qv::GSourceConvertFactory = &convert;
+  // The names as the folder's catalogue spells them.
+  std::string ledger = "ledger", chosen;
+  for (const auto& t : factory.Dictionary().GetTables("")) {
+    if (qv::SameText(t, "ledger")) ledger = t;
+    else chosen += (chosen.empty() ? "" : ",") + t;
+  }
+  std::fprintf(stderr, "run page shots over %s and %s\n", ledger.c_str(), chosen.c_str());
   const std::string one = dir + "/../ledger.uld", many = dir + "/../tables.ula";
   std::FILE* f = std::fopen(one.c_str(), "wb");
   if (!f) return;
-  std::fprintf(f, "[Unload]\nConvertType=TableToExcel\nSourceTable=ledger\nSheetName=Ledger\nSaveType=Replace\n"
-                  "RecordLimit=0\nReplaceExistFile=-1\nDestFile=%s/../out/ledger.xlsx\n", dir.c_str());
+  std::fprintf(f, "[Unload]\nConvertType=TableToExcel\nSourceTable=%s\nSheetName=Ledger\nSaveType=Replace\n"
+                  "RecordLimit=0\nReplaceExistFile=-1\nDestFile=%s/../out/ledger.xlsx\n", ledger.c_str(), dir.c_str());
   std::fclose(f);
-  std::string chosen;
-  for (const auto& t : tables)
-    if (!qv::SameText(t, "ledger")) chosen += (chosen.empty() ? "" : ",") + t;
   f = std::fopen(many.c_str(), "wb");
   if (!f) return;
   std::fprintf(f, "[Unload]\nConvertType=TableSetToExcelSet\nSelectedItems=%s\nDestFolder=%s/../out/each\n"
@@ -168,6 +180,8 @@ void RunPageShots(qv::TDBObjectFactory& factory, const QString& folder) {
   std::fclose(f);
   RunPageShot(one, "OutputDlg", "wizard-run-midway", "wizard-run-finished");
   RunPageShot(many, "OutputAllDlg", nullptr, "wizard-run-tables-finished");
+  qv::GSourceDBFactory = keptDB;
+  qv::GSourceConvertFactory = keptConvert;
 }
 
 }  // namespace
@@ -288,7 +302,7 @@ int main(int argc, char** argv) {
     page->close();
   });
   form->NewExport(3);
-  RunPageShots(factory, folder);
+  RunPageShots(folder);
   qv::GSessionObjectFactory = nullptr;
   qv::GSourceConvertFactory = nullptr;
 
