@@ -1,6 +1,7 @@
 #include "ui/ConvertWizard.h"
 
 #include <QEventLoop>
+#include <QPushButton>
 
 #include "base/GlobalStore.h"
 #include "base/Log.h"
@@ -17,6 +18,7 @@
 #include "ui/DestinationPages.h"
 #include "ui/ItemMapPages.h"
 #include "ui/SourceControllers.h"
+#include "ui/RunPage.h"
 #include "ui/SourcePages.h"
 #include "ui/SummaryControllers.h"
 #include "ui/UiUtil.h"
@@ -239,6 +241,8 @@ void TConvertWizard::DestNext(TWizardDlg* page) {
 void TConvertWizard::SummaryNext() {
   ShowPage(ConvertPage_, SummaryPage_);
   Config_->FormMapper.SaveSessionOptions();
+  // The page runs the session on a worker and comes back to the done state itself.
+  if (auto* run = dynamic_cast<TOutputDlg*>(ConvertPage_)) run->Run(*Session_);
 }
 
 void T1To1Wizard::CreateSourcePages() {
@@ -275,6 +279,13 @@ void TNToNWizard::CreateMapPages() {
     Config_->ItemMapController->SaveSessionOptions();
     ShowSummary(p);
   };
+}
+
+void TNToNWizard::PackagesCreated() {
+  if (auto* view = ConvertPage_->findChild<QPushButton*>("btnView")) {
+    view->setText("View Last");
+    view->setAccessibleName("View Last");
+  }
 }
 
 void TNToNWizard::DestNext(TWizardDlg* page) {

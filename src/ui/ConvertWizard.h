@@ -119,6 +119,8 @@ class TNToNWizard : public TNTo1Wizard {
  protected:
   void CreateMapPages() override;
   void DestNext(TWizardDlg* page) override;
+  // Each table has its own workbook: View opens the last one written.
+  void PackagesCreated() override;
 };
 
 // The wizard, page and package classes in the class registry.

@@ -68,7 +68,8 @@ QHBoxLayout* BrowseRow(QWidget* page, QLineEdit* edit, const char* buttonName, b
 
 QSpinBox* RecordsEdit(QWidget* page) {
   auto* spin = Control(new QSpinBox(page), "edtRecordsPerSheet", "Records Per Sheet");
-  spin->setRange(1, INT_MAX);
+  // 0 is kept as stored sessions have it: the most the format holds.
+  spin->setRange(0, INT_MAX);
   spin->setValue(XlsMaxRecords);
   spin->setMinimumWidth(110);
   return spin;

@@ -148,16 +148,4 @@ void TSimpleSummaryDlg::ShowSummary(TConvertSession& session) {
   memSummary_->setPlainText(Q(text));
 }
 
-TOutputDlg::TOutputDlg() {
-  TPlaceholderPageText::Add(this, Body(),
-                            "Running the export from this page comes with the next version: save the session "
-                            "here and run it from the command line or a batch file.");
-  NextButton()->hide();
-  auto* save = AddButton("btnSaveSession", "Save Session");
-  auto* closeButton = AddButton("btnClose", "Close");
-  findChild<QPushButton*>("btnCancel")->hide();
-  connect(save, &QPushButton::clicked, this, [this] { Guarded([this] { if (OnSaveSession) OnSaveSession(); }); });
-  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-}
-
 }  // namespace qv

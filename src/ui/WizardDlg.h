@@ -99,10 +99,6 @@ class TSimpleSummaryDlg : public TSummaryDlg {
  private:
   QPlainTextEdit* memSummary_ = nullptr;
 };
-class TOutputDlg : public TConvertDlg {
- public:
-  TOutputDlg();
-};
-class TOutputAllDlg : public TOutputDlg {};
+// The run pages, TOutputDlg and TOutputAllDlg, are in RunPage.h.
 
 }  // namespace qv

@@ -149,6 +149,8 @@ class WizardTest : public QObject {
     QCOMPARE(Unnamed(s), QStringList());
     if (summary) *summary = s->findChild<QPlainTextEdit*>("memSummary")->toPlainText();
     OnModal(convertPage, [=](QWidget* out) {
+      // Next on the summary runs the session; the page's buttons wait for its end.
+      QTRY_VERIFY_WITH_TIMEOUT(Button(out, "btnSaveSession")->isEnabled(), 60000);
       OnModal("SessionSaveDlg", [=](QWidget* dlg) {
         auto* edit = dlg->findChild<QLineEdit*>("edtSessionFile");
         edit->clear();
@@ -426,6 +428,7 @@ class WizardTest : public QObject {
     bool closed = false;
     OnModal("SimpleSummaryDlg", [&](QWidget* s) {
       OnModal("OutputDlg", [&](QWidget* out) {
+        QTRY_VERIFY_WITH_TIMEOUT(Button(out, "btnClose")->isEnabled(), 60000);
         OnModal("msgQuestion", [&](QWidget* box) {
           asked = true;
           qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
