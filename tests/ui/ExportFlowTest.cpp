@@ -1,7 +1,7 @@
 // The four exports configured through every page of their wizards offscreen
-// (source, target with its column map, item map, summary), saved from the
-// convert page, then run with the program itself and the workbooks read back
-// with openpyxl and xlrd; the target pages' refusals; the column map as the
+// (source, target with its column map, item map, summary), run on the run
+// page, saved from it, then run again with the program itself; the workbooks
+// read back with openpyxl and xlrd; the target pages' refusals; the column map as the
 // grid shows it for awkward names, dates, numbers and a stored map.
 #include <QCheckBox>
 #include <QComboBox>
@@ -252,6 +252,10 @@ class ExportFlowTest : public QObject {
                                                               " Sheet: People"),
              qPrintable(summary));
     QVERIFY(!asked);
+    // The run page wrote the workbook; the saved session run by the program
+    // writes the same cells again.
+    QCOMPARE(Workbook(book), QString("People: Person; Ann; Bob; Cid"));
+    fs::remove(book);
     QVERIFY2(fs::exists(session), session.c_str());
     QCOMPARE(RunSession(session), 0);
     QCOMPARE(Workbook(book), QString("People: Person; Ann; Bob; Cid"));
@@ -371,6 +375,9 @@ class ExportFlowTest : public QObject {
     QVERIFY(mapped);
     QVERIFY(!asked);
     QVERIFY2(summary.endsWith("To : " + QString::fromStdString(folder)), qPrintable(summary));
+    QCOMPARE(Workbook(folder + "/STOCK.xlsx"), QString("STOCK: ITEM,QTY; bolt,1; nut,; pin,N/A; cog,2.5"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
     QCOMPARE(RunSession(session), 0);
     QCOMPARE(Workbook(folder + "/CUSTOMER.xlsx"), QString("CUSTOMER: NAME,CITY; Ann,Leeds; Bob,York; Cid,Bath"));
     QCOMPARE(Workbook(folder + "/STOCK.xlsx"), QString("STOCK: ITEM,QTY; bolt,1; nut,; pin,N/A; cog,2.5"));
