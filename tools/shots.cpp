@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
         WhenModal("OutputDlg", [](QWidget* out) {
           // Next ran the session (with no target set, it fails at once).
           while (static_cast<qv::TOutputDlg*>(out)->Running()) Settle(50);
-          Shot(out, "wizard-convert-placeholder");
+          Shot(out, "wizard-query-convert");
           WhenModal("SessionSaveDlg", [](QWidget* save) {
             save->findChild<QLineEdit*>("edtSessionFile")->setText("monthly sales query");
             Shot(save, "wizard-save-session");
