@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <Qsci/qsciscintilla.h>
 #include <sys/wait.h>
@@ -358,6 +360,14 @@ class ExportFlowTest : public QObject {
           QCOMPARE(items->rowCount(), 2);
           QCOMPARE(items->item(0, 1)->text(), QString("CUSTOMER"));
           QVERIFY(items->isColumnHidden(2));
+          // "..." shows the table's rows.
+          int shownRows = -1;
+          OnModal("ViewDataForm", [&shownRows](QWidget* view) {
+            shownRows = view->findChild<QTableView*>("grdData")->model()->rowCount();
+            view->close();
+          });
+          m->findChild<QToolButton*>("btnViewItem1")->click();
+          QCOMPARE(shownRows, 4);
           Button(m, "btnSelectNone")->click();
           AnswerBox("msgInfo", QMessageBox::Ok, &message);
           Button(m, "btnNext")->click();
@@ -381,6 +391,45 @@ class ExportFlowTest : public QObject {
     QCOMPARE(RunSession(session), 0);
     QCOMPARE(Workbook(folder + "/CUSTOMER.xlsx"), QString("CUSTOMER: NAME,CITY; Ann,Leeds; Bob,York; Cid,Bath"));
     QCOMPARE(Workbook(folder + "/STOCK.xlsx"), QString("STOCK: ITEM,QTY; bolt,1; nut,; pin,N/A; cog,2.5"));
+  }
+
+  // An existing workbook that is not replaced lists its sheets once its name
+  // is set (ticking the box alone leaves the list), and "New Sheet" adds one.
+  void existingWorkbookOffersItsSheets() {
+    const std::string book = Out("old.xlsx");
+    QCOMPARE(std::system(("/usr/bin/python3 -c \"import openpyxl; b = openpyxl.Workbook(); b.active.title = 'One'; "
+                          "b.create_sheet('Two'); b.save('" + book + "')\"").c_str()), 0);
+    bool reached = false;
+    auto wizard = NewWizard("TableToExcel");
+    OnModal("OpenTableDlg", [&](QWidget* page) {
+      page->findChild<QComboBox*>("cbbSourceTable")->setCurrentText("CUSTOMER");
+      OnModal("SaveExcelDlg", [&](QWidget* d) {
+        auto* file = d->findChild<QLineEdit*>("edtDataFile");
+        auto* replace = d->findChild<QCheckBox*>("chkNewFile");
+        auto* sheet = d->findChild<QComboBox*>("cbbSheetName");
+        file->setText(QString::fromStdString(book));
+        QVERIFY(replace->isEnabled());
+        QCOMPARE(sheet->count(), 0);
+        replace->click();
+        QCOMPARE(sheet->count(), 0);
+        Type(file, QString::fromStdString(book));
+        QCOMPARE(sheet->count(), 2);
+        QCOMPARE(sheet->itemText(1), QString("Two"));
+        OnModal("dlgNewSheet", [](QWidget* ask) {
+          auto* input = qobject_cast<QInputDialog*>(ask);
+          input->setTextValue("Extra");
+          input->accept();
+        });
+        Button(d, "btnNewSheet")->click();
+        QCOMPARE(sheet->currentText(), QString("Extra"));
+        QCOMPARE(sheet->count(), 3);
+        reached = true;
+        d->close();
+      });
+      Button(page, "btnNext")->click();
+    });
+    wizard->Execute();
+    QVERIFY(reached);
   }
 
   // The column map as the target page's grid shows it, one case per row:
