@@ -357,7 +357,7 @@ class RunPageTest : public QObject {
       QTest::qWait(300);
       measuring = false;
       QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
-      status = message->text();
+      status = message->text().replace(QChar(0x00A0), ' ');
       QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
       QElapsedTimer clock;
       clock.start();
