@@ -276,7 +276,10 @@ class RunPageTest : public QObject {
     const QString out = QString::fromStdString(data_->File("out"));
     const std::map<QString, std::string> ext = {
         {"TableToExcel", "uld"}, {"QueryToExcel", "ulq"}, {"TableSetToExcel", "uls"}, {"TableSetToExcelSet", "ula"}};
-    const std::string file = SessionFile("run." + ext.at(kind), unload.replace("OUT", out).toStdString());
+    // The page writes its lines to the session's log file as well.
+    const std::string pageLog = data_->File("page.log");
+    const std::string file =
+        SessionFile("run." + ext.at(kind), unload.replace("OUT", out).toStdString() + "LogFile=" + pageLog + "\n");
     const QStringList page = RunInWizard(file, kind.toStdString());
     QVERIFY(!page.isEmpty());
     QCOMPARE(page.front(), QString("Converting..."));
@@ -289,6 +292,7 @@ class RunPageTest : public QObject {
     QStringList shown;
     for (const auto& l : page.mid(1)) shown << Normal(l);
     QCOMPARE(shown, OutputLinesOfLog(log));
+    QCOMPARE(OutputLinesOfLog(pageLog), QStringList("Converting...") + shown);
     QCOMPARE(Cells({output}, *data_), cells);
   }
 
