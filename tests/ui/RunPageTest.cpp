@@ -130,7 +130,7 @@ class RunPageTest : public QObject {
   // lets the run page work; during(page) runs while it does, then the page
   // is closed. Returns the page's output lines.
   QStringList RunInWizard(const std::string& file, const std::string& kind,
-                          const std::function<void(TOutputDlg*)>& during = nullptr) {
+                          const std::function<void(TOutputDlg*)>& during = nullptr, QString* viewed = nullptr) {
     const TConvertTypeOptions type(kind);
     auto wizard = TRttiUtil::CheckedCast<TConvertWizard>(sessions_->NewWizard(type), "TObject");
     wizard->Init(type, *sessions_);
@@ -145,6 +145,7 @@ class RunPageTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!page->Running(), 120000);
         lines = page->OutputLines();
         ran = true;
+        if (viewed && Button(page, "btnView")->isEnabled()) *viewed = QString::fromStdString(page->ViewFile());
         // The session is as loaded: closing asks nothing, or is told No.
         OnModal("msgQuestion", [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); },
                 2000);
@@ -280,11 +281,14 @@ class RunPageTest : public QObject {
     const std::string pageLog = data_->File("page.log");
     const std::string file =
         SessionFile("run." + ext.at(kind), unload.replace("OUT", out).toStdString() + "LogFile=" + pageLog + "\n");
-    const QStringList page = RunInWizard(file, kind.toStdString());
+    QString viewed;
+    const QStringList page = RunInWizard(file, kind.toStdString(), nullptr, &viewed);
     QVERIFY(!page.isEmpty());
     QCOMPARE(page.front(), QString("Converting..."));
     QVERIFY2(page.contains("End Convert"), qPrintable(page.join("\n")));
     const QString read = Cells({output.replace("OUT", out)}, *data_);
+    // View opens the workbook written, the last one of a set.
+    QCOMPARE(viewed, kind == "TableSetToExcelSet" ? output + "/STOCK.xlsx" : output);
     QCOMPARE(read, cells);
 
     const std::string log = data_->File("program.log");
