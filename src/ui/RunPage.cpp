@@ -61,7 +61,8 @@ void TGUIProgressMonitor::Apply(const TProgressState& state) {
   Bar_->setRange(0, int(std::max<std::int64_t>(maximum, 1)));
   Bar_->setValue(int(position));
   Percent_->setText(Q(state.Percent));
-  Status_->setText(Q(state.Status));
+  // A narrow page wraps the line between its parts, never inside "Remaining: 00:00:04".
+  Status_->setText(Q(state.Status).replace(": ", QString(":") + QChar(0x00A0)));
   Notice_->setText(Q(state.Notice));
   Notice_->setVisible(!state.Notice.empty());
 }
@@ -134,7 +135,8 @@ void TOutputDlg::Build(bool batch) {
   memOutput_->setAccessibleName("Output");
   memOutput_->setReadOnly(true);
   memOutput_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memOutput_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Paths in the lines are long: wrapped, they are read without scrolling.
+  memOutput_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memOutput_->setMaximumBlockCount(kMemoLines);
   caption->setBuddy(memOutput_);
   Body()->addWidget(memOutput_, 1);

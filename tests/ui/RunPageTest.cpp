@@ -130,7 +130,7 @@ class RunPageTest : public QObject {
   // lets the run page work; during(page) runs while it does, then the page
   // is closed. Returns the page's output lines.
   QStringList RunInWizard(const std::string& file, const std::string& kind,
-                          const std::function<void(TOutputDlg*)>& during = nullptr) {
+                          const std::function<void(TOutputDlg*)>& during = nullptr, QString* viewed = nullptr) {
     const TConvertTypeOptions type(kind);
     auto wizard = TRttiUtil::CheckedCast<TConvertWizard>(sessions_->NewWizard(type), "TObject");
     wizard->Init(type, *sessions_);
@@ -145,6 +145,8 @@ class RunPageTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!page->Running(), 120000);
         lines = page->OutputLines();
         ran = true;
+        if (viewed && Button(page, "btnView")->isEnabled()) *viewed = QString::fromStdString(page->ViewFile());
+        if (!page->isVisible()) return;
         // The session is as loaded: closing asks nothing, or is told No.
         OnModal("msgQuestion", [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); },
                 2000);
@@ -163,6 +165,41 @@ class RunPageTest : public QObject {
     const std::string cmd = "'" + std::string(QUORVANE_BINARY_DIR) + "/quorvane' 'session=" + file + "' 'logfile=" +
                             log + "' > /dev/null 2>&1";
     QCOMPARE(std::system(cmd.c_str()), 0);
+  }
+
+  // A session of 200,000 rows of an ordinary ledger's width into a workbook
+  // that exists already; book and its bytes before the export are returned.
+  std::string BigExport(std::string& book, std::string& before) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(200000);
+    for (int i = 1; i <= 200000; ++i)
+      rows.push_back({std::to_string(i), "row " + std::to_string(i), i % 2 ? "Leeds" : "York",
+                      std::to_string(i % 5000) + ".25", "C" + std::to_string(i % 97), "posted by batch " +
+                      std::to_string(i % 13), "20240" + std::to_string(1 + i % 9) + "15"});
+    qvtest::WriteDBase3(data_->File("BIG.DBF"),
+                        {{"ID", 'N', 7, 0}, {"TXT", 'C', 12, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2},
+                         {"CODE", 'C', 6, 0}, {"NOTE", 'C', 24, 0}, {"POSTED", 'D', 8, 0}},
+                        rows);
+    fs::create_directories(data_->File("out"));
+    book = Out("big.xlsx");
+    TXLSBook old;
+    old.SetVersion(xvExcel2007);
+    old.Clear(1);
+    old.Items(0)->SetName("Old");
+    old.Items(0)->SetAsString(0, 0, "kept");
+    old.SetFilename(book);
+    old.Write();
+    before = qvtest::ReadAll(book);
+    return SessionFile("big.uld", "ConvertType=TableToExcel\nSourceTable=BIG\nSheetName=Data\nSaveType=Replace\n"
+                                  "RecordLimit=0\nReplaceExistFile=-1\nDestFile=" + book + "\n");
+  }
+
+  // No temporary or lock file of the export is left beside the workbook.
+  void NothingLeftBeside(const std::string& book) {
+    for (const auto& e : fs::directory_iterator(fs::path(book).parent_path())) {
+      const std::string name = e.path().filename().string(), base = fs::path(book).filename().string();
+      QVERIFY2(name.rfind(base + ".", 0) != 0 || name == base + ".bak", name.c_str());
+    }
   }
 
  private slots:
@@ -276,12 +313,18 @@ class RunPageTest : public QObject {
     const QString out = QString::fromStdString(data_->File("out"));
     const std::map<QString, std::string> ext = {
         {"TableToExcel", "uld"}, {"QueryToExcel", "ulq"}, {"TableSetToExcel", "uls"}, {"TableSetToExcelSet", "ula"}};
-    const std::string file = SessionFile("run." + ext.at(kind), unload.replace("OUT", out).toStdString());
-    const QStringList page = RunInWizard(file, kind.toStdString());
+    // The page writes its lines to the session's log file as well.
+    const std::string pageLog = data_->File("page.log");
+    const std::string file =
+        SessionFile("run." + ext.at(kind), unload.replace("OUT", out).toStdString() + "LogFile=" + pageLog + "\n");
+    QString viewed;
+    const QStringList page = RunInWizard(file, kind.toStdString(), nullptr, &viewed);
     QVERIFY(!page.isEmpty());
     QCOMPARE(page.front(), QString("Converting..."));
     QVERIFY2(page.contains("End Convert"), qPrintable(page.join("\n")));
     const QString read = Cells({output.replace("OUT", out)}, *data_);
+    // View opens the workbook written, the last one of a set.
+    QCOMPARE(viewed, kind == "TableSetToExcelSet" ? output + "/STOCK.xlsx" : output);
     QCOMPARE(read, cells);
 
     const std::string log = data_->File("program.log");
@@ -289,6 +332,7 @@ class RunPageTest : public QObject {
     QStringList shown;
     for (const auto& l : page.mid(1)) shown << Normal(l);
     QCOMPARE(shown, OutputLinesOfLog(log));
+    QCOMPARE(OutputLinesOfLog(pageLog), QStringList("Converting...") + shown);
     QCOMPARE(Cells({output}, *data_), cells);
   }
 
@@ -296,33 +340,8 @@ class RunPageTest : public QObject {
   // so, the workbook is the one from before byte for byte, and the window's
   // timers keep firing while the rows run.
   void stopDuringALongExport() {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(200000);
-    // Rows of an ordinary ledger's width: the export takes a few seconds.
-    for (int i = 1; i <= 200000; ++i)
-      rows.push_back({std::to_string(i), "row " + std::to_string(i), i % 2 ? "Leeds" : "York",
-                      std::to_string(i % 5000) + ".25", "C" + std::to_string(i % 97), "posted by batch " +
-                      std::to_string(i % 13), "20240" + std::to_string(1 + i % 9) + "15"});
-    qvtest::WriteDBase3(data_->File("BIG.DBF"),
-                        {{"ID", 'N', 7, 0}, {"TXT", 'C', 12, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2},
-                         {"CODE", 'C', 6, 0}, {"NOTE", 'C', 24, 0}, {"POSTED", 'D', 8, 0}},
-                        rows);
-    rows.clear();
-    fs::create_directories(data_->File("out"));
-    const std::string book = Out("big.xlsx");
-    {
-      TXLSBook old;
-      old.SetVersion(xvExcel2007);
-      old.Clear(1);
-      old.Items(0)->SetName("Old");
-      old.Items(0)->SetAsString(0, 0, "kept");
-      old.SetFilename(book);
-      old.Write();
-    }
-    const std::string before = qvtest::ReadAll(book);
-    const std::string file =
-        SessionFile("big.uld", "ConvertType=TableToExcel\nSourceTable=BIG\nSheetName=Data\nSaveType=Replace\n"
-                               "RecordLimit=0\nReplaceExistFile=-1\nDestFile=" + book + "\n");
+    std::string book, before;
+    const std::string file = BigExport(book, before);
 
     // The window's own clock: the longest wait between two ticks while the rows run.
     QTimer tick;
@@ -357,7 +376,7 @@ class RunPageTest : public QObject {
       QTest::qWait(300);
       measuring = false;
       QVERIFY2(ticks - ticksBefore >= 10, qPrintable(QString::number(ticks - ticksBefore)));
-      status = message->text();
+      status = message->text().replace(QChar(0x00A0), ' ');
       QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
       QElapsedTimer clock;
       clock.start();
@@ -376,10 +395,26 @@ class RunPageTest : public QObject {
     QVERIFY2(shape.match(status).hasMatch(), qPrintable(status));
     QVERIFY2(memo.contains("\nStopped\n"), qPrintable(memo));
     QVERIFY(qvtest::ReadAll(book) == before);
-    for (const auto& e : fs::directory_iterator(data_->File("out"))) {
-      const std::string name = e.path().filename().string();
-      QVERIFY2(name.rfind("big.xlsx.", 0) != 0 || name == "big.xlsx.bak", name.c_str());
-    }
+    NothingLeftBeside(book);
+  }
+
+  // Closing the page (its close box) while the rows run stops the run and
+  // waits for it before the wizard goes: no crash, the old workbook stays.
+  void closingDuringARunStopsIt() {
+    std::string book, before;
+    const std::string file = BigExport(book, before);
+    bool closedRunning = false;
+    RunInWizard(file, "TableToExcel", [&](TOutputDlg* page) {
+      QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QProgressBar*>("pbConvert")->value() > 0 || !page->Running(), 60000);
+      closedRunning = page->Running();
+      OnModal("msgQuestion", [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); },
+              2000);
+      page->close();
+      QVERIFY(!page->isVisible());
+    });
+    QVERIFY(closedRunning);
+    QVERIFY(qvtest::ReadAll(book) == before);
+    NothingLeftBeside(book);
   }
 };
 

@@ -58,6 +58,32 @@ struct TShown {
   }
 };
 
+// The run page's parts without the window: a monitor and an outputer that
+// hand everything to TShown, the executor, and the thread it runs on.
+struct TPageRun {
+  TShown shown;
+  std::vector<std::int64_t> positions;  // only the worker touches it until the join
+  qv::TTextProgressMonitor monitor;
+  qv::TProgressConvertOutputer outputer;
+  qv::TConvertSessionExecutor executor;
+  qv::TSessionRunner runner;  // last: ends first
+
+  void Start(qv::TConvertSession& session, const std::string& logFile = "") {
+    monitor.Show = [this](const qv::TProgressState& s) {
+      positions.push_back(s.Position);
+      shown.State(s);
+    };
+    outputer.Monitor = &monitor;
+    outputer.Memo = [this](const std::string& l) { shown.Line(l); };
+    outputer.LogFile = logFile;
+    executor.ReportErrorsAtEnd = false;
+    executor.SetSession(&session);
+    executor.SetOutputer(&outputer);
+    executor.SetCommandLine(true);
+    runner.Start(executor, [this](bool ok) { shown.Finished(ok); });
+  }
+};
+
 struct RunThread : qvtest::SessionFolder {
   // A table of n rows, long enough that a stop lands among its rows.
   void BigTable(const std::string& name, int n) {
@@ -98,19 +124,11 @@ TEST_F(RunThread, StopFromAnotherThreadLeavesTheOldWorkbook) {
     OldWorkbook(out);
     const std::string before = qvtest::ReadAll(out);
     auto session = Load(File(c.file, c.session + out + "\n"));
-    TShown shown;
-    qv::TTextProgressMonitor monitor;
-    monitor.Show = [&](const qv::TProgressState& s) { shown.State(s); };
-    qv::TProgressConvertOutputer outputer;
-    outputer.Monitor = &monitor;
-    outputer.Memo = [&](const std::string& l) { shown.Line(l); };
-    qv::TConvertSessionExecutor executor;
-    executor.ReportErrorsAtEnd = false;
-    executor.SetSession(session.get());
-    executor.SetOutputer(&outputer);
-    executor.SetCommandLine(true);
-    qv::TSessionRunner runner;
-    runner.Start(executor, [&](bool ok) { shown.Finished(ok); });
+    TPageRun run;
+    TShown& shown = run.shown;
+    qv::TSessionRunner& runner = run.runner;
+    qv::TConvertSessionExecutor& executor = run.executor;
+    run.Start(*session);
     ASSERT_TRUE(shown.WaitFor([&] { return shown.position > 1000 || shown.finished; }, 120));
     ASSERT_FALSE(shown.finished) << "ended before the stop";
     const auto stopAt = Clock::now();
@@ -140,24 +158,12 @@ TEST_F(RunThread, ARunToTheEndReportsEachRowAndItsLines) {
   const std::string out = dir.File("rows.xlsx");
   auto session = Load(File("rows.uld", "[Unload]\nConvertType=TableToExcel\nSourceTable=rows\nSheetName=Data\n"
                                        "SaveType=Replace\nRecordLimit=0\nReplaceExistFile=-1\nDestFile=" + out + "\n"));
-  TShown shown;
-  qv::TTextProgressMonitor monitor;
-  std::vector<std::int64_t> positions;  // only the worker touches it until the join
-  monitor.Show = [&](const qv::TProgressState& s) {
-    positions.push_back(s.Position);
-    shown.State(s);
-  };
-  qv::TProgressConvertOutputer outputer;
-  outputer.Monitor = &monitor;
-  outputer.Memo = [&](const std::string& l) { shown.Line(l); };
-  outputer.LogFile = dir.File("page.log");
-  qv::TConvertSessionExecutor executor;
-  executor.ReportErrorsAtEnd = false;
-  executor.SetSession(session.get());
-  executor.SetOutputer(&outputer);
-  executor.SetCommandLine(true);
-  qv::TSessionRunner runner;
-  runner.Start(executor, [&](bool ok) { shown.Finished(ok); });
+  TPageRun run;
+  TShown& shown = run.shown;
+  const auto& positions = run.positions;
+  const auto& monitor = run.monitor;
+  qv::TSessionRunner& runner = run.runner;
+  run.Start(*session, dir.File("page.log"));
   ASSERT_TRUE(shown.WaitFor([&] { return shown.finished; }, 120));
   runner.Wait();
   EXPECT_TRUE(shown.ok);
