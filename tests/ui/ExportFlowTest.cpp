@@ -33,6 +33,7 @@
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "platform/Registry.h"
+#include "session/ConvertRowsSelectOptions.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/DestSetOptions.h"
@@ -429,6 +430,39 @@ class ExportFlowTest : public QObject {
       Button(page, "btnNext")->click();
     });
     wizard->Execute();
+    QVERIFY(reached);
+  }
+
+  // The summary's run options: "Part" shows the row counts, "All" hides them
+  // and stores no row count; a stored "part" in lower case shows them too.
+  void summaryRunOptions() {
+    auto s = sessions_->NewSession(TConvertTypeOptions("TableToExcel"));
+    dynamic_cast<TTableSourceOptions&>(*s->SourceSet->SourceOptions).SetItemName("CUSTOMER");
+    s->RowsSelect->LoadRowsType = "part";
+    s->RowsSelect->LoadRows = 2;
+    s->RowsSelect->SkipRows = 1;
+    const std::string file = Out("part.uld");
+    s->SaveToFile(file);
+    auto wizard = NewWizard("TableToExcel");
+    bool reached = false;
+    OnModal("SimpleSummaryDlg", [&](QWidget* page) {
+      auto* type = page->findChild<QComboBox*>("cbbConvertRows");
+      auto* rows = page->findChild<QSpinBox*>("edtConvertRows");
+      QCOMPARE(type->currentText(), QString("Part"));
+      QVERIFY(rows->isVisible());
+      QCOMPARE(rows->value(), 2);
+      QCOMPARE(page->findChild<QSpinBox*>("edtSkipRows")->value(), 1);
+      type->setCurrentIndex(0);
+      QVERIFY(!rows->isVisible());
+      QVERIFY(!page->findChild<QLabel*>("lblSkipRows")->isVisible());
+      wizard->Configuration().FormMapper.SaveSessionOptions();
+      QCOMPARE(wizard->Session().RowsSelect->LoadRowsType, std::string("All"));
+      QCOMPARE(wizard->Session().RowsSelect->LoadRows, 0);
+      QVERIFY(page->findChild<QLineEdit*>("edtLogFile")->isReadOnly());
+      reached = true;
+      page->close();
+    });
+    wizard->LoadSession(file);
     QVERIFY(reached);
   }
 

@@ -103,6 +103,19 @@ TEST(DestinationLogicTest, DataFileAndSetTargetChecks) {
   EXPECT_TRUE(SetEditState("1 Table 1 Sheet").FileEnabled);
 }
 
+TEST(DestinationLogicTest, LogFileProposalAndCheck) {
+  EXPECT_EQ(DefaultLogFileName("/data/Quorvane/", 2026, 3, 7), "/data/Quorvane/20260307.log");
+  EXPECT_EQ(DefaultLogFileName("/data", 2026, 12, 15), "/data/20261215.log");
+  qvtest::TempDir dir;
+  EXPECT_EQ(CheckLogFile(""), "");
+  EXPECT_EQ(CheckLogFile(dir.File("run.log")), "");
+  EXPECT_FALSE(fs::exists(dir.File("run.log")));
+  const std::string bad = dir.File("no/such/run.log");
+  const std::string message = CheckLogFile(bad);
+  EXPECT_EQ(message.rfind("Can not create log file \"" + bad + "\": ", 0), 0u) << message;
+  EXPECT_NE(message.find(", please select another file."), std::string::npos);
+}
+
 TEST(DestinationLogicTest, SheetChoiceAndItems) {
   EXPECT_EQ(SelectSheet({}, "ORDERS"), "ORDERS");
   EXPECT_EQ(SelectSheet({"Data", "orders"}, "ORDERS"), "orders");
