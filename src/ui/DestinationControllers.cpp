@@ -415,7 +415,10 @@ class TFileColumnMapView : public TSimpleView {};
 
 TColumnMapPageController::TColumnMapPageController(std::unique_ptr<TFieldMapController> logic)
     : Logic_(std::move(logic)) {}
-TColumnMapPageController::~TColumnMapPageController() = default;
+TColumnMapPageController::~TColumnMapPageController() {
+  // The grid outlives the rows it shows.
+  if (Rows_) Rows_->SetRows(nullptr);
+}
 
 void TColumnMapPageController::SetModels(TSourceOptions* source, TDestOptions* dest) {
   Logic_->SetModels(source, dest);
