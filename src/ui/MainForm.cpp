@@ -24,6 +24,7 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ConvertWizard.h"
 #include "ui/DBObjectView.h"
@@ -31,6 +32,7 @@
 #include "ui/MDIPager.h"
 #include "ui/Shell.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/TaskListForm.h"
 #include "ui/UiUtil.h"
 #include "ui/ViewDataChild.h"
 #include "ui/logic/DBFacade.h"
@@ -108,8 +110,8 @@ void TMainForm::BuildActions() {
     const QString file = QFileDialog::getOpenFileName(this, "Open Sql File", QString(), "Sql File (*.sql)");
     if (!file.isEmpty()) ShowComing("The SQL window");
   });
-  guard("actCreateBatchFile", [this] { ShowComing("Creating batch files from the window"); });
-  guard("actScheduledTasks", [this] { ShowComing("The scheduled-task list"); });
+  guard("actCreateBatchFile", [this] { ShowBatchFileDialog(this, ""); });
+  guard("actScheduledTasks", [this] { ShowTaskList(this); });
   guard("actCheckUpdate", [this] { ShowComing("The update check"); });
   guard("actExit", [this] { close(); });
   guard("actDatabaseInformation", [this] {
