@@ -113,9 +113,28 @@ class RunPageTest : public QObject {
  private:
   std::unique_ptr<qvtest::TempDir> home_;
   std::unique_ptr<qvtest::TempDir> data_;
-  std::unique_ptr<TDBObjectFactory> factory_;
-  std::unique_ptr<TDBConvertObjectFactory> convert_;
-  std::unique_ptr<TMarrowbySessionObjectFactory> sessions_;
+  // The folder logged on to and the factories a wizard reads, the process-wide
+  // ones while it lives.
+  struct TLoggedOn {
+    explicit TLoggedOn(const std::string& folder) : Db("Dbf") {
+      Ok = Db.DBLogon().LogonFromStrings({"dbf_database=" + folder});
+      Convert = std::make_unique<TDBConvertObjectFactory>(&Db.Connection());
+      GSourceDBFactory = &Db;
+      GSourceConvertFactory = Convert.get();
+      GSessionObjectFactory = &Sessions;
+    }
+    ~TLoggedOn() {
+      GSessionObjectFactory = nullptr;
+      GSourceConvertFactory = nullptr;
+      GSourceDBFactory = nullptr;
+    }
+    TDBObjectFactory Db;
+    std::unique_ptr<TDBConvertObjectFactory> Convert;
+    TMarrowbySessionObjectFactory Sessions;
+    bool Ok = false;
+  };
+  std::unique_ptr<TLoggedOn> logon_;
+  TMarrowbySessionObjectFactory* sessions_ = nullptr;
 
   std::string Out(const std::string& name) const { return data_->File("out/" + name); }
 
@@ -219,22 +238,14 @@ class RunPageTest : public QObject {
     for (int i = 1; i <= 14; ++i) many.push_back({std::to_string(i)});
     qvtest::WriteDBase3(data_->File("ORDERS.DBF"), {{"NO", 'N', 5, 0}}, many);
     qvtest::WriteDBase3(data_->File("STOCK.DBF"), {{"ITEM", 'C', 8, 0}}, {{"bolt"}});
-    factory_ = std::make_unique<TDBObjectFactory>("Dbf");
-    QVERIFY(factory_->DBLogon().LogonFromStrings({"dbf_database=" + data_->Path().string()}));
-    GSourceDBFactory = factory_.get();
-    convert_ = std::make_unique<TDBConvertObjectFactory>(&factory_->Connection());
-    GSourceConvertFactory = convert_.get();
-    sessions_ = std::make_unique<TMarrowbySessionObjectFactory>();
-    GSessionObjectFactory = sessions_.get();
+    logon_ = std::make_unique<TLoggedOn>(data_->Path().string());
+    QVERIFY(logon_->Ok);
+    sessions_ = &logon_->Sessions;
   }
 
   void cleanup() {
-    GSessionObjectFactory = nullptr;
-    sessions_.reset();
-    GSourceConvertFactory = nullptr;
-    convert_.reset();
-    GSourceDBFactory = nullptr;
-    factory_.reset();
+    sessions_ = nullptr;
+    logon_.reset();
     TRegistry::SetCurrent(nullptr);
     data_.reset();
     home_.reset();
