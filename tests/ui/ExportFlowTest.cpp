@@ -109,6 +109,7 @@ class ExportFlowTest : public QObject {
   std::unique_ptr<qvtest::TempDir> out_;
   qvtest::TWizardHome window_;
   TMarrowbySessionObjectFactory* sessions_ = nullptr;
+  std::function<void(QWidget*, const std::string&)> keptBatchHook_;
 
   std::unique_ptr<TConvertWizard> NewWizard(const char* kind) {
     auto wizard = TRttiUtil::CheckedCast<TConvertWizard>(sessions_->NewWizard(TConvertTypeOptions(kind)), "TObject");
@@ -182,10 +183,12 @@ class ExportFlowTest : public QObject {
                         {{"bolt", "1"}, {"nut", ""}, {"pin", "N/A"}, {"cog", "2.5"}});
     QVERIFY(window_.Start(data_->Path().string()));
     sessions_ = window_.Sessions.get();
+    keptBatchHook_ = TSessionManager::MakeBatchFile();
   }
 
   void cleanup() {
-    TSessionManager::MakeBatchFile() = nullptr;
+    // The batch-file dialog the window sets, back in place.
+    TSessionManager::MakeBatchFile() = keptBatchHook_;
     window_.Stop();
     out_.reset();
     data_.reset();
