@@ -6,22 +6,27 @@
 // it); under the offscreen platform the widgets are grabbed instead.
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QLabel>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTableView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <functional>
 
 #include "app/App.h"
@@ -30,6 +35,8 @@
 #include "base/Log.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBDictionary.h"
+#include "dbaccess/DBLogon.h"
+#include "platform/TextUtil.h"
 #include "dbaccess/DBObjectFactory.h"
 #include "session/SessionObjectFactory.h"
 #include "ui/CreateTableDlg.h"
@@ -38,8 +45,10 @@
 #include "ui/SqlMessageForm.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
+#include "ui/ConvertWizard.h"
 #include "ui/MainForm.h"
 #include "ui/SqlForm.h"
+#include "ui/RunPage.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ShotSupport.h"
@@ -79,6 +88,102 @@ void SqlWindowShots(qv::TMainForm* form) {
     QApplication::sendEvent(grid->viewport(), &click);
   }
   Settle();
+}
+
+// A dBase III table of n rows (a number and a text), big enough that an
+// export of it is seen running.
+void WriteLedger(const std::string& path, int n) {
+  const int fields = 2, recordSize = 1 + 8 + 20, headerSize = 32 + 32 * fields + 1;
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  b[1] = 126;
+  b[2] = 1;
+  b[3] = 1;
+  for (int i = 0; i < 4; ++i) b[std::size_t(4 + i)] = char((n >> (8 * i)) & 0xFF);
+  b[8] = char(headerSize & 0xFF);
+  b[9] = char(headerSize >> 8);
+  b[10] = char(recordSize);
+  const std::pair<const char*, std::pair<char, int>> defs[] = {{"ENTRY", {'N', 8}}, {"MEMO", {'C', 20}}};
+  for (const auto& d : defs) {
+    std::string f(32, '\0');
+    f.replace(0, std::strlen(d.first), d.first);
+    f[11] = d.second.first;
+    f[16] = char(d.second.second);
+    b += f;
+  }
+  b += '\r';
+  for (int i = 1; i <= n; ++i) {
+    char rec[64];
+    std::snprintf(rec, sizeof rec, " %8d%-20s", i, ("posting " + std::to_string(i % 997)).c_str());
+    b.append(rec, std::size_t(recordSize));
+  }
+  b += '\x1a';
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+// The run page of a saved session: once while the rows run, once done. From
+// the summary page a loaded session starts on, Next runs it.
+void RunPageShot(const std::string& session, const QString& pageName, const char* midway, const char* done) {
+  WhenModal("SimpleSummaryDlg", [=](QWidget* summary) {
+    WhenModal(pageName, [=](QWidget* w) {
+      auto* page = static_cast<qv::TOutputDlg*>(w);
+      if (midway) {
+        auto* message = page->findChild<QLabel*>("lblMessage");
+        while (page->Running() && !message->text().contains("records/s")) Settle(50);
+        Shot(page, midway);
+      }
+      while (page->Running()) Settle(50);
+      Shot(page, done);
+      // The session is as loaded; should closing ask, the answer is No.
+      WhenModal("msgQuestion", [](QWidget* box) {
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+      });
+      page->close();
+    });
+    Click(summary, "btnNext");
+  });
+  qv::RunSessionFile(session);
+}
+
+void RunPageShots(const QString& folder) {
+  // A folder of its own beside the examples, logged on to for these pages only.
+  const std::string dir = folder.toStdString() + "/../ledger";
+  QDir().mkpath(QString::fromStdString(dir));
+  WriteLedger(dir + "/ledger.dbf", 400000);
+  for (const char* name : {"customers.dbf", "customers.dbt", "products.dbf", "products.fpt"})
+    QFile::copy(folder + "/" + name, QString::fromStdString(dir + "/" + name));
+  qv::TDBObjectFactory factory("Dbf");
+  if (!factory.DBLogon().LogonFromStrings({"dbf_database=" + dir})) return;
+  qv::TDBConvertObjectFactory convert(&factory.Connection());
+  qv::TDBObjectFactory* keptDB = qv::GSourceDBFactory;
+  qv::TDBConvertObjectFactory* keptConvert = qv::GSourceConvertFactory;
+  qv::GSourceDBFactory = &factory;
+  qv::GSourceConvertFactory = &convert;
+  // The names as the folder's catalogue spells them.
+  std::string ledger = "ledger", chosen;
+  for (const auto& t : factory.Dictionary().GetTables("")) {
+    if (qv::SameText(t, "ledger")) ledger = t;
+    else chosen += (chosen.empty() ? "" : ",") + t;
+  }
+  std::fprintf(stderr, "run page shots over %s and %s\n", ledger.c_str(), chosen.c_str());
+  const std::string one = dir + "/../ledger.uld", many = dir + "/../tables.ula";
+  std::FILE* f = std::fopen(one.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "[Unload]\nConvertType=TableToExcel\nSourceTable=%s\nSheetName=Ledger\nSaveType=Replace\n"
+                  "RecordLimit=0\nReplaceExistFile=-1\nDestFile=%s/../out/ledger.xlsx\n", ledger.c_str(), dir.c_str());
+  std::fclose(f);
+  f = std::fopen(many.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "[Unload]\nConvertType=TableSetToExcelSet\nSelectedItems=%s\nDestFolder=%s/../out/each\n"
+                  "FileType=Xlsx (Excel 2007)\nStoreType=1 Table 1 File\n", chosen.c_str(), dir.c_str());
+  std::fclose(f);
+  RunPageShot(one, "OutputDlg", "wizard-run-midway", "wizard-run-finished");
+  RunPageShot(many, "OutputAllDlg", nullptr, "wizard-run-tables-finished");
+  qv::GSourceDBFactory = keptDB;
+  qv::GSourceConvertFactory = keptConvert;
 }
 
 }  // namespace
@@ -159,7 +264,16 @@ int main(int argc, char** argv) {
     auto* table = page->findChild<QComboBox*>("cbbSourceTable");
     table->setCurrentIndex(table->count() - 1);
     Shot(page, "wizard-table-source");
-    page->close();
+    WhenModal("SaveExcelDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-table-target");
+      WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+        summary->findChild<QComboBox*>("cbbConvertRows")->setCurrentIndex(1);
+        Shot(summary, "wizard-table-summary");
+        summary->close();
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(0);
   WhenModal("OpenQueryDlg", [&tables](QWidget* page) {
@@ -168,17 +282,23 @@ int main(int argc, char** argv) {
     Click(page, "btnGetFields");
     Shot(page, "wizard-query-source");
     WhenModal("SaveExcelDlg", [](QWidget* dest) {
-      Shot(dest, "wizard-target-placeholder");
+      Shot(dest, "wizard-query-target");
       WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
-        Shot(summary, "wizard-summary-placeholder");
+        Shot(summary, "wizard-query-summary");
         WhenModal("OutputDlg", [](QWidget* out) {
-          Shot(out, "wizard-convert-placeholder");
+          // Next ran the session.
+          while (static_cast<qv::TOutputDlg*>(out)->Running()) Settle(50);
+          Shot(out, "wizard-query-convert");
           WhenModal("SessionSaveDlg", [](QWidget* save) {
             save->findChild<QLineEdit*>("edtSessionFile")->setText("monthly sales query");
             Shot(save, "wizard-save-session");
             Click(save, "btnCancel");
           });
           Click(out, "btnSaveSession");
+          // The session was not saved: closing asks, and is told No.
+          WhenModal("msgQuestion", [](QWidget* box) {
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+          });
           out->close();
         });
         Click(summary, "btnNext");
@@ -190,14 +310,37 @@ int main(int argc, char** argv) {
   form->NewExport(1);
   WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
     Shot(page, "wizard-tables-source");
-    page->close();
+    WhenModal("SaveExcelSetEnhanceDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-tables-target");
+      dest->findChild<QCheckBox*>("cbMapColumns")->setChecked(true);
+      Shot(dest, "wizard-tables-target-map");
+      WhenModal("ItemMapDlg", [](QWidget* map) {
+        Shot(map, "wizard-tables-map");
+        WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+          Shot(summary, "wizard-tables-summary");
+          summary->close();
+        });
+        Click(map, "btnNext");
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(2);
   WhenModal("SelectSourceDBSchemaDlg", [](QWidget* page) {
     Shot(page, "wizard-similar-tables-source");
-    page->close();
+    WhenModal("SaveExcelDlg", [](QWidget* dest) {
+      Shot(dest, "wizard-similar-tables-target");
+      WhenModal("SimpleSummaryDlg", [](QWidget* summary) {
+        Shot(summary, "wizard-similar-tables-summary");
+        summary->close();
+      });
+      Click(dest, "btnNext");
+    });
+    Click(page, "btnNext");
   });
   form->NewExport(3);
+  RunPageShots(folder);
   qv::GSessionObjectFactory = nullptr;
   qv::GSourceConvertFactory = nullptr;
 

@@ -14,7 +14,7 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cp -r examples/data "$work/sales"
-mkdir -p "$out"
+mkdir -p "$out" "$work/home/documents"
 export QUORVANE_HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM

@@ -26,6 +26,10 @@ class TDataWriter : public TObject {
   virtual void BeforeWork() {}
   // Writes what follows the rows and closes the destination.
   virtual void AfterWork() {}
+  // Closes the destination without writing it, in place of AfterWork when a
+  // run is stopped: what was there before BeforeWork stays as it was. Nothing
+  // when the writer is not open.
+  virtual void Abandon() {}
   virtual void NewRecord() {}
   // Column index is zero-based.
   virtual void SetValue(int /*index*/, const std::string& /*value*/) {}

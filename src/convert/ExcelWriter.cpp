@@ -394,6 +394,13 @@ bool TDirectExcelWriter::WriteTypedCell(TXLSWorksheet& sheet, int index, const s
   return true;
 }
 
+void TDirectExcelWriter::Abandon() {
+  if (Workbook) TLog::Global().Debug("TDirectExcelWriter.Abandon " + FileName);
+  Workbook.reset();
+  Typer_.reset();
+  UnlockWorkbook();
+}
+
 void TDirectExcelWriter::SaveWorkbook() {
   if (!Workbook) {
     UnlockWorkbook();

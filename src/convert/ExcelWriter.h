@@ -45,6 +45,7 @@ class TExcelWriter : public TFileWriter {
 
   void BeforeWork() override;
   void AfterWork() override;
+  void Abandon() override { UnlockWorkbook(); }
   void SetValue(int index, const std::string& value) override;
   void Write() override;
 
@@ -121,6 +122,9 @@ class TDirectExcelWriter : public TExcelWriter {
   void NewRecord() override;
   void OpenWorkbook() override;
   void SaveWorkbook() override;
+  // The rows held in memory and in the sheets' temporary streams are dropped;
+  // the workbook file is not touched.
+  void Abandon() override;
 
   void RefreshSheetNames();
   void WriteHeaderRow();

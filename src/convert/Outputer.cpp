@@ -29,15 +29,21 @@ void TLogConvertOutputer::OnError(TConvertStatus& status) { WriteLine(status.Las
 
 void TLogConvertOutputer::OnMessage(TConvertStatus& status) { WriteLine(status.Message); }
 
-void TLogConvertOutputer::OnEnd(TConvertStatus& status) {
+std::vector<std::string> TLogConvertOutputer::EndLines(const TConvertStatus& status) {
+  std::vector<std::string> lines;
   if (!status.SourceDesc.empty() && !status.DestDesc.empty()) {
-    WriteLine(status.SourceDesc);
-    WriteLine(status.DestDesc);
+    lines.push_back(status.SourceDesc);
+    lines.push_back(status.DestDesc);
   }
   std::string line = std::to_string(status.Converted) + " records" + "    Elapsed: " +
                      FormatElapsed(status.EndTick - status.StartTick);
   if (status.Errors > 0) line += ".  " + std::to_string(status.Errors) + " rows can not convert.";
-  WriteLine(line);
+  lines.push_back(line);
+  return lines;
+}
+
+void TLogConvertOutputer::OnEnd(TConvertStatus& status) {
+  for (const auto& line : EndLines(status)) WriteLine(line);
 }
 
 }  // namespace qv

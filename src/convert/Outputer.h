@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/RttiUtil.h"
 #include "convert/ConvertStatus.h"
@@ -44,6 +45,8 @@ class TLogConvertOutputer : public TConvertOutputer {
   void OnError(TConvertStatus& status) override;
   void OnMessage(TConvertStatus& status) override;
   void OnEnd(TConvertStatus& status) override;
+  // The lines OnEnd writes: the descriptions, then the count and the time.
+  static std::vector<std::string> EndLines(const TConvertStatus& status);
 };
 
 class TBatchOutputer : public TObject {

@@ -73,7 +73,7 @@ bool TConvertSessionExecutor::Execute() {
     ok = false;
   }
   Converter->Status->DetachEvents();
-  TExceptionStat::ShowIfErrors("Convert Has Exception.");
+  if (ReportErrorsAtEnd) TExceptionStat::ShowIfErrors("Convert Has Exception.");
   return ok;
 }
 
@@ -81,6 +81,16 @@ void TConvertSessionExecutor::Stop() {
   Stopped = true;
   Converter->Stop();
   if (Outputer) Outputer->WriteLine("Stopped");
+}
+
+void TConvertSessionExecutor::AbandonOpenWriter() {
+  TConvertItem* item = Session->Item.get();
+  if (!item || !item->DestOptions || !item->DestOptions->Writer) return;
+  try {
+    item->DestOptions->Writer->Abandon();
+  } catch (const std::exception& e) {
+    TLog::Global().Debug("TConvertSessionExecutor.AbandonOpenWriter " + std::string(e.what()));
+  }
 }
 
 void TConvertSessionExecutor::BatchResult(const std::string& result, std::int64_t rows) {
@@ -157,7 +167,9 @@ void TConvertSessionExecutor::ConvertAll() {
     (partly ? FailedItems : SucceededItems).push_back(description);
     BatchResult(partly ? "Partly" : "Success", status.Converted);
   }
+  if (Stopped) AbandonOpenWriter();
   Stopped = false;
+  Converter->ClearStop();
   Output("Total Convert Records: " + std::to_string(TotalConverted));
   Output("End Convert");
   if (ItemCount > 1) {

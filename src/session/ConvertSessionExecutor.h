@@ -1,6 +1,7 @@
 #pragma once
 // Runs a session: configures each item in turn, converts it, and reports the
 // per-item results and the closing totals to the outputers.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,7 +43,11 @@ class TConvertSessionExecutor : public TSessionExecutor {
   std::unique_ptr<TGridDataConverter> Converter;
   TConvertOutputer* ConvertOutputer = nullptr;  // Outputer as a convert outputer
   TBatchOutputer* BatchOutputer = nullptr;      // not owned; may be none
-  bool Stopped = false;
+  // Set by Stop from any thread; no further item starts.
+  std::atomic<bool> Stopped{false};
+  // Execute ends by showing the exception report when errors were logged. A
+  // run on a worker thread turns this off and shows it on the window's thread.
+  bool ReportErrorsAtEnd = true;
 
   void SetOutputer(TOutputer* outputer) override;
   void SetBatchOutputer(TBatchOutputer* outputer) { BatchOutputer = outputer; }
@@ -60,6 +65,9 @@ class TConvertSessionExecutor : public TSessionExecutor {
   void ReportFailure(const std::string& place, const std::string& message);
   void BatchResult(const std::string& result, std::int64_t rows);
   void SaveRecentCopy();
+  // After a stop between two items of one workbook: the shared writer is
+  // still open and is closed without writing.
+  void AbandonOpenWriter();
 };
 
 }  // namespace qv

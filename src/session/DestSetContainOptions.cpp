@@ -9,12 +9,6 @@ namespace qv {
 
 namespace {
 
-std::string ReadEncoding(const TModelFile& f, const std::string& section) {
-  std::string e = f.ReadText(section, "Encoding");
-  if (e.empty()) e = f.ReadIntTextFlag(section, "UseUnicode", false) ? "Unicode" : "ANSI";
-  return e;
-}
-
 std::string ReadWithLegacy(const TModelFile& f, const std::string& section, const std::string& key,
                            const std::string& legacy) {
   std::string v = f.ReadText(section, key);
@@ -65,7 +59,7 @@ void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, cons
   const std::string folder = ReadWithLegacy(f, section, "DestFolder", "DataFolder");
   if (!folder.empty()) DestFolder = folder;
   DestFile = ReadWithLegacy(f, section, "DestFile", "DataFile");
-  Encoding = ReadEncoding(f, section);
+  Encoding = ReadEncodingKey(f, section);
   FileType = f.ReadText(section, "FileType");
   StoreType = f.ReadText(section, "StoreType", "1 Table 1 File");
   RecordLimit = f.ReadInteger(section, "RecordLimit", 65536);
@@ -126,7 +120,7 @@ void TDestFolderOptions::LoadFromFile(const std::string& fileName, const std::st
   TModelFile f(fileName);
   const std::string folder = ReadWithLegacy(f, section, "DestFolder", "DataFolder");
   if (!folder.empty()) DestFolder = folder;
-  Encoding = ReadEncoding(f, section);
+  Encoding = ReadEncodingKey(f, section);
 }
 
 bool TDestFolderOptions::SameAs(const TDataConvertModel& other) const {

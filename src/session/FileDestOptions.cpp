@@ -16,15 +16,22 @@ const TModelKeys<TDestFileOptions>& DestFileKeys() {
 }
 }  // namespace
 
+std::string ReadEncodingKey(const TModelFile& file, const std::string& section) {
+  // A value no file holds tells a missing key from an empty one.
+  static const std::string absent = "\x01";
+  const std::string e = file.ReadText(section, "Encoding", absent);
+  if (e != absent) return e;
+  // Older files said only whether the text was Unicode.
+  return file.ReadIntTextFlag(section, "UseUnicode", false) ? "Unicode" : "ANSI";
+}
+
 void TDestFileOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   DestFileKeys().Save(*this, fileName, section);
 }
 
 void TDestFileOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   DestFileKeys().Load(*this, fileName, section);
-  // Older files said only whether the text was Unicode.
-  if (Encoding.empty())
-    Encoding = TModelFile(fileName).ReadIntTextFlag(section, "UseUnicode", false) ? "Unicode" : "ANSI";
+  Encoding = ReadEncodingKey(TModelFile(fileName), section);
 }
 
 bool TDestFileOptions::SameAs(const TDataConvertModel& other) const {

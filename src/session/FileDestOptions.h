@@ -9,6 +9,11 @@
 
 namespace qv {
 
+// "Encoding" as stored. Only a file without the key (written before it
+// existed) falls back to "UseUnicode": "Unicode", else "ANSI". A stored empty
+// value stays empty, so a session reads back what it wrote.
+std::string ReadEncodingKey(const TModelFile& file, const std::string& section);
+
 class TDestFileOptions : public TDataConvertModel {
  public:
   std::string DestFile;

@@ -28,6 +28,8 @@ std::string Position(TDataReader* reader) {
 
 }  // namespace
 
+const char* const TIterativeConverter::StoppedText = "Stopped before the end: the destination is left as it was. ";
+
 TIterativeConverter::TIterativeConverter() : Status(std::make_unique<TConvertStatus>()) {}
 TIterativeConverter::~TIterativeConverter() = default;
 
@@ -107,7 +109,6 @@ std::int64_t TGridDataConverter::CurrentIndex() { return DataReader ? DataReader
 
 void TGridDataConverter::StartConvert() {
   try {
-    Stopped = false;
     LoggedErrors = 0;
     CalcTotalRows();
     Status->Start();
@@ -224,7 +225,14 @@ void TGridDataConverter::RecordError(const std::string& /*text*/, const std::str
 
 void TGridDataConverter::EndConvert() {
   try {
-    if (!Item->LeavesWriterOpen()) {
+    if (Stopped) {
+      // A stopped run leaves the destination as it was, never half-written:
+      // the rows so far are dropped, with those of earlier items that share
+      // the writer.
+      TLog::Global().Debug("TGridDataConverter.EndConvert DataWriter.Abandon");
+      DataWriter->Abandon();
+      Status->SetMessage(StoppedText);
+    } else if (!Item->LeavesWriterOpen()) {
       TLog::Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
       DataWriter->AfterWork();
     }

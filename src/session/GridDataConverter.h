@@ -2,6 +2,7 @@
 // Copies the rows of one item from its reader to its writer, counting and
 // recording the rows that fail, until the end, a stop request or too many
 // errors.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,10 @@ class TIterativeConverter : public TObject {
   TIterativeConverter();
   ~TIterativeConverter() override;
 
-  bool Stopped = false;
+  // Set by Stop from any thread (the window's, while the rows run on a worker);
+  // read before every row. A stop asked before an item's start still holds:
+  // the executor clears it when its run ends.
+  std::atomic<bool> Stopped{false};
   int ErrorsToAllow = 0;
   std::unique_ptr<TConvertStatus> Status;
   int LoggedErrors = 0;
@@ -46,6 +50,9 @@ class TIterativeConverter : public TObject {
 
   void Stop() { Stopped = true; }
   bool IsStopped() const { return Stopped; }
+  void ClearStop() { Stopped = false; }
+  // The status message of a stopped item.
+  static const char* const StoppedText;
 };
 
 class TGridDataConverter : public TIterativeConverter {

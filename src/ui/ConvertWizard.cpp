@@ -1,6 +1,7 @@
 #include "ui/ConvertWizard.h"
 
 #include <QEventLoop>
+#include <QPushButton>
 
 #include "base/GlobalStore.h"
 #include "base/Log.h"
@@ -12,8 +13,14 @@
 #include "session/ItemMapOptions.h"
 #include "session/SessionObjectFactory.h"
 #include "session/SourceSetOptions.h"
+#include "session/ColumnMapController.h"
+#include "ui/DestinationControllers.h"
+#include "ui/DestinationPages.h"
+#include "ui/ItemMapPages.h"
 #include "ui/SourceControllers.h"
+#include "ui/RunPage.h"
 #include "ui/SourcePages.h"
+#include "ui/SummaryControllers.h"
 #include "ui/UiUtil.h"
 #include "ui/WizardDlg.h"
 #include "ui/logic/WizardLogic.h"
@@ -46,26 +53,30 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   const TConvertTypeOptions& type = *session.ConvertType;
   auto source = As<TDataConvertController>(factory.NewSourceSetController(type));
   if (auto* typed = dynamic_cast<TSourceTypedPart*>(source.get())) typed->Setup(factory, AreaSourceType(type));
-  // The destination, map, rows, execute and options areas have no pages of
-  // their own in this version: their controllers keep the session's values.
   auto add = [this](std::unique_ptr<TDataConvertController> c) {
     Controllers_.push_back(std::move(c));
     return Controllers_.back().get();
   };
   SourceController = add(std::move(source));
-  DestController = add(std::make_unique<TNullController>());
-  ItemMapController = add(std::make_unique<TNullController>());
-  FieldMapController = add(std::make_unique<TNullController>());
+  DestController = add(As<TDataConvertController>(factory.NewDestSetController(type)));
+  ItemMapController = add(As<TDataConvertController>(factory.NewItemMapController(type)));
+  auto fieldMap = std::make_unique<TColumnMapPageController>(
+      TRttiUtil::CheckedCast<TFieldMapController>(factory.NewFieldMapController(type), "TObject"));
+  auto* columnMap = fieldMap.get();
+  FieldMapController = add(std::move(fieldMap));
   PreviewController = add(std::make_unique<TNullController>());
-  RowsSelectController = add(std::make_unique<TNullController>());
+  RowsSelectController = add(std::make_unique<TConvertRowsSelectController>());
   ExecuteController = add(std::make_unique<TNullController>());
-  MiscController = add(std::make_unique<TNullController>());
+  MiscController = add(std::make_unique<TConvertMiscController>());
   for (auto& c : Controllers_) FormMapper.Register(c.get());
   Agent = std::make_unique<TConvertSessionSaveLoadAgent>(session, FormMapper);
 
   SourceController->SetModel(session.SourceSet);
   DestController->SetModel(session.DestSet);
+  auto* dest = dynamic_cast<TDestSetController*>(DestController);
+  if (dest) dest->SetSourceOptions(session.SourceSet);
   ItemMapController->SetModel(session.ItemMap);
+  columnMap->SetModels(session.SourceSet->SourceOptions.get(), session.DestSet->DestOptions.get());
   RowsSelectController->SetModel(session.RowsSelect);
   ExecuteController->SetModel(nullptr);
   MiscController->SetModel(session.Misc);
@@ -80,10 +91,17 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   ExecuteController->Init(package.Parts[P::Execute].get());
   MiscController->Init(package.Parts[P::Misc].get());
 
-  SourceController->OnChange = [this](TDataConvertController*) {
+  // A new source reaches the destination, the item map and the column map;
+  // a new destination the column map's date formats.
+  auto* itemMap = dynamic_cast<TNullItemMapController*>(ItemMapController);
+  SourceController->OnChange = [this, dest, itemMap, columnMap](TDataConvertController*) {
     ++SourceChanges;
     TLog::Global().Debug("TConvertSessionViewConfiguration source changed");
+    if (dest) dest->SourceChanged();
+    if (itemMap) itemMap->SourceChanged();
+    columnMap->SourceChanged();
   };
+  DestController->OnChange = [columnMap](TDataConvertController*) { columnMap->DestChanged(); };
 }
 
 // ---- wizard ----
@@ -128,6 +146,11 @@ void TConvertWizard::Init(const TConvertTypeOptions& type, TConvertSessionObject
   auto source = As<TUIPackage>(factory.NewSourceAreaUIPackage(type));
   if (auto* typed = dynamic_cast<TSourceTypedPart*>(source.get())) typed->Setup(factory, AreaSourceType(type));
   Package_->Parts[TConvertUIPackage::Source] = std::move(source);
+  Package_->Parts[TConvertUIPackage::Dest] = As<TUIPackage>(factory.NewDestAreaUIPackage(type));
+  Package_->Parts[TConvertUIPackage::ItemMap] = As<TUIPackage>(factory.NewItemMapUIPackage(type));
+  Package_->Parts[TConvertUIPackage::FieldMap] = std::make_unique<TFieldMapUIPackage>();
+  Package_->Parts[TConvertUIPackage::RowsSelect] = std::make_unique<TConvertRowsSelectUIPackage>();
+  Package_->Parts[TConvertUIPackage::Misc] = std::make_unique<TConvertMiscUIPackage>();
   PackagesCreated();
   BindPackages();
   Session_ = factory.NewSession(type);
@@ -140,7 +163,15 @@ void TConvertWizard::Init(const TConvertTypeOptions& type, TConvertSessionObject
 
 void TConvertWizard::FillSteps() { Steps_ = WizardSteps(WizardShapeOf(*Type_)); }
 
-void TConvertWizard::BindPackages() { Package_->Parts[TConvertUIPackage::Source]->Bind(SourcePage_); }
+void TConvertWizard::BindPackages() {
+  using P = TConvertUIPackage;
+  Package_->Parts[P::Source]->Bind(SourcePage_);
+  Package_->Parts[P::Dest]->Bind(DestPage_);
+  Package_->Parts[P::FieldMap]->Bind(DestPage_);
+  if (ItemMapPage_) Package_->Parts[P::ItemMap]->Bind(ItemMapPage_);
+  Package_->Parts[P::RowsSelect]->Bind(SummaryPage_);
+  Package_->Parts[P::Misc]->Bind(SummaryPage_);
+}
 
 void TConvertWizard::Run(TWizardDlg* first) {
   QEventLoop loop;
@@ -195,15 +226,23 @@ void TConvertWizard::CloseAll(TWizardDlg* page) {
   if (Loop_) Loop_->quit();
 }
 
-void TConvertWizard::DestNext(TWizardDlg* page) {
-  if (!Config_->DestController->ValidateAll() || !Config_->FieldMapController->ValidateAll()) return;
+bool TConvertWizard::DestValid() {
+  if (!Config_->DestController->ValidateAll() || !Config_->FieldMapController->ValidateAll()) return false;
+  // The summary describes the target: its options are in the session first.
+  Config_->DestController->SaveSessionOptions();
   Config_->FieldMapController->SaveAndNotify();
-  ShowSummary(page);
+  return true;
+}
+
+void TConvertWizard::DestNext(TWizardDlg* page) {
+  if (DestValid()) ShowSummary(page);
 }
 
 void TConvertWizard::SummaryNext() {
   ShowPage(ConvertPage_, SummaryPage_);
   Config_->FormMapper.SaveSessionOptions();
+  // The page runs the session on a worker and comes back to the done state itself.
+  if (auto* run = dynamic_cast<TOutputDlg*>(ConvertPage_)) run->Run(*Session_);
 }
 
 void T1To1Wizard::CreateSourcePages() {
@@ -236,14 +275,21 @@ void TNToNWizard::CreateMapPages() {
   // The item map page is the wizard's own, not a page kind of the factory.
   ItemMapPage_ = AddPage(std::make_unique<TItemMapDlg>());
   ItemMapPage_->OnNext = [this](TWizardDlg* p) {
-    if (Config_->ItemMapController->ValidateAll()) ShowSummary(p);
+    if (!Config_->ItemMapController->ValidateAll()) return;
+    Config_->ItemMapController->SaveSessionOptions();
+    ShowSummary(p);
   };
 }
 
+void TNToNWizard::PackagesCreated() {
+  if (auto* view = ConvertPage_->findChild<QPushButton*>("btnView")) {
+    view->setText("View Last");
+    view->setAccessibleName("View Last");
+  }
+}
+
 void TNToNWizard::DestNext(TWizardDlg* page) {
-  if (!Config_->DestController->ValidateAll() || !Config_->FieldMapController->ValidateAll()) return;
-  Config_->FieldMapController->SaveAndNotify();
-  ShowPage(ItemMapPage_, page);
+  if (DestValid()) ShowPage(ItemMapPage_, page);
 }
 
 void RegisterWizardClasses() {
@@ -262,6 +308,8 @@ void RegisterWizardClasses() {
   TRttiUtil::RegisterType<TOutputDlg>();
   TRttiUtil::RegisterType<TOutputAllDlg>();
   RegisterSourceAreaClasses();
+  RegisterDestinationAreaClasses();
+  RegisterItemMapClasses();
 }
 
 namespace {

@@ -78,6 +78,8 @@ class TConvertWizard : public TObject {
   TWizardDlg* AddPage(std::unique_ptr<TWizardDlg> page);
   void ShowPage(TWizardDlg* next, TWizardDlg* current);
   void ShowSummary(TWizardDlg* current);
+  // The destination page's checks; on success its options and the column map are saved.
+  bool DestValid();
   void Run(TWizardDlg* first);
 
   std::unique_ptr<TConvertTypeOptions> Type_;
@@ -117,6 +119,8 @@ class TNToNWizard : public TNTo1Wizard {
  protected:
   void CreateMapPages() override;
   void DestNext(TWizardDlg* page) override;
+  // Each table has its own workbook: View opens the last one written.
+  void PackagesCreated() override;
 };
 
 // The wizard, page and package classes in the class registry.

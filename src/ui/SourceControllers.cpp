@@ -17,6 +17,7 @@
 #include "session/SessionObjectFactory.h"
 #include "session/SourceSetOptions.h"
 #include "session/TableSourceOptions.h"
+#include "ui/SimpleView.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/WizardLogic.h"
 
@@ -27,29 +28,6 @@ namespace {
 TDBDictionary* Catalogue() {
   TDBObjectFactory* f = SourceDBFactory();
   return f && f->Connection().Connected() ? &f->Dictionary() : nullptr;
-}
-
-// A view whose registered control events all raise its OnChange.
-class TSimpleView : public TDataConvertView {
- public:
-  template <class Control, class Signal>
-  void Watch(Control* control, const std::string& eventName, Signal signal) {
-    RegisterEvent(control, eventName, [this, control, signal] {
-      return QObject::connect(control, signal, [this] { Guarded([this] { Changed(); }); });
-    });
-  }
-};
-
-// The validation message of a page: shown, and the control focused.
-bool Invalid(QWidget* control, const std::string& message) {
-  ShowInfo(control->window(), Q(message));
-  control->setFocus();
-  return false;
-}
-
-template <class T>
-T& ModelAs(TDataConvertModel* model) {
-  return dynamic_cast<T&>(*model);
 }
 
 }  // namespace

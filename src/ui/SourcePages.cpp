@@ -22,13 +22,6 @@ namespace qv {
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 QLabel* Label(QWidget* page, const char* name, const QString& text, QWidget* buddy = nullptr) {
   auto* l = Named(new QLabel(text, page), name, text);
   if (buddy) l->setBuddy(buddy);

@@ -31,6 +31,15 @@ inline bool AskQuestion(QWidget* parent, const QString& text,
   return r == QMessageBox::Yes || r == QMessageBox::Ok;
 }
 
+// A page control with the name the wizard finds it by and the name a screen
+// reader says.
+template <class W>
+W* Named(W* w, const char* name, const QString& accessible) {
+  w->setObjectName(name);
+  w->setAccessibleName(accessible);
+  return w;
+}
+
 // Runs f; an exception goes to the application's handler (logged, reported)
 // instead of unwinding through the event loop.
 template <class F>

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "session/ConvertSession.h"
+#include "ui/SummaryControllers.h"
 #include "ui/UiUtil.h"
 
 namespace qv {
@@ -127,48 +128,24 @@ QLabel* TPlaceholderPageText::Add(QWidget* page, QVBoxLayout* body, const QStrin
   return label;
 }
 
-TSaveExcelDlg::TSaveExcelDlg() {
-  TPlaceholderPageText::Add(this, Body(),
-                            "The workbook target is not set on this page in this version: the session keeps "
-                            "its target settings (from a loaded session file, or empty). Next shows the summary.");
-}
-
-TSaveExcelSetEnhanceDlg::TSaveExcelSetEnhanceDlg() {
-  TPlaceholderPageText::Add(this, Body(),
-                            "The target folder and workbooks are not set on this page in this version: the "
-                            "session keeps its target settings. Next goes on to the item map.");
-}
-
-TItemMapDlg::TItemMapDlg() {
-  TPlaceholderPageText::Add(this, Body(),
-                            "The map of tables to workbooks is not edited on this page in this version: every "
-                            "chosen table keeps its own name. Next shows the summary.");
-}
-
 TSimpleSummaryDlg::TSimpleSummaryDlg() {
   memSummary_ = new QPlainTextEdit(this);
   memSummary_->setObjectName("memSummary");
   memSummary_->setReadOnly(true);
   memSummary_->setAccessibleName("Summary");
-  Body()->addWidget(memSummary_);
+  auto* caption = new QLabel("Summary", this);
+  caption->setObjectName("lblSummary");
+  caption->setAccessibleName("Summary");
+  caption->setBuddy(memSummary_);
+  Body()->addWidget(caption);
+  Body()->addWidget(memSummary_, 1);
+  AddRunOptions(this, Body());
 }
 
 void TSimpleSummaryDlg::ShowSummary(TConvertSession& session) {
   std::string text;
   session.Description(text);
   memSummary_->setPlainText(Q(text));
-}
-
-TOutputDlg::TOutputDlg() {
-  TPlaceholderPageText::Add(this, Body(),
-                            "Running the export from this page comes with the next version: save the session "
-                            "here and run it from the command line or a batch file.");
-  NextButton()->hide();
-  auto* save = AddButton("btnSaveSession", "Save Session");
-  auto* closeButton = AddButton("btnClose", "Close");
-  findChild<QPushButton*>("btnCancel")->hide();
-  connect(save, &QPushButton::clicked, this, [this] { Guarded([this] { if (OnSaveSession) OnSaveSession(); }); });
-  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
 }  // namespace qv

@@ -91,18 +91,6 @@ class TPlaceholderPageText {
   static QLabel* Add(QWidget* page, QVBoxLayout* body, const QString& text);
 };
 
-class TSaveExcelDlg : public TWizardDlg {
- public:
-  TSaveExcelDlg();
-};
-class TSaveExcelSetEnhanceDlg : public TWizardDlg {
- public:
-  TSaveExcelSetEnhanceDlg();
-};
-class TItemMapDlg : public TWizardDlg {
- public:
-  TItemMapDlg();
-};
 class TSimpleSummaryDlg : public TSummaryDlg {
  public:
   TSimpleSummaryDlg();
@@ -111,10 +99,6 @@ class TSimpleSummaryDlg : public TSummaryDlg {
  private:
   QPlainTextEdit* memSummary_ = nullptr;
 };
-class TOutputDlg : public TConvertDlg {
- public:
-  TOutputDlg();
-};
-class TOutputAllDlg : public TOutputDlg {};
+// The run pages, TOutputDlg and TOutputAllDlg, are in RunPage.h.
 
 }  // namespace qv

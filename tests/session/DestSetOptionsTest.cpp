@@ -99,7 +99,7 @@ TEST(DestSetOptions, NItemSetStoresOnlyItsContainer) {
   auto set = NewNSet();
   FileDest(*set).DestFile->DestFile = "never stored";
   Contain(*set).DestFolder = dir.Path().string();
-  Contain(*set).Encoding = "ANSI";  // an empty one reads back as "ANSI"
+  Contain(*set).Encoding = "ANSI";
   set->SaveToFile(f, "Unload");
   const std::string text = qvtest::ReadAll(f);
   EXPECT_EQ(text.find("never stored"), std::string::npos);

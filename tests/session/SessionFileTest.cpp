@@ -141,6 +141,36 @@ TEST_F(SessionFolder, EveryKindRoundTripsWithItsKeysInOrder) {
   }
 }
 
+// A session whose encoding was never set writes "Encoding=" and must read that
+// back as it was: otherwise every new session counts as changed after saving
+// and closing the wizard asks to save it again. Files without the key still
+// take their encoding from "UseUnicode".
+TEST_F(SessionFolder, AnUnsetEncodingReadsBackUnchanged) {
+  for (const char* kind : {"TableToExcel", "QueryToExcel", "TableSetToExcel", "TableSetToExcelSet"}) {
+    SCOPED_TRACE(kind);
+    auto s = NewSession(kind);
+    if (auto* set = dynamic_cast<TNItemSourceSetOptions*>(s->SourceSet)) {
+      dynamic_cast<TSchemaChoiceOptions&>(*set->Choice).ItemsModel->SelectedItems = {"customers"};
+      set->ConfigOne(0);
+      if (auto* map = dynamic_cast<TNToNItemMapOptions*>(s->ItemMap))
+        map->Items.push_back(std::make_unique<TItemMapItem>(true, "customers", "customers"));
+    } else if (auto* table = dynamic_cast<TTableSourceOptions*>(s->SourceSet->SourceOptions.get()))
+      table->Table->TableName = "customers";
+    else
+      dynamic_cast<TQuerySourceOptions&>(*s->SourceSet->SourceOptions).Query->Sql = "select * from customers";
+    if (auto* file = dynamic_cast<TFileDestOptions*>(s->DestSet->DestOptions.get()))
+      file->DestFile->DestFile = dir.File("out.xls");
+    const std::string saved = dir.File(std::string("fresh-") + kind);
+    s->SaveToFile(saved);
+    EXPECT_NE(ReadAll(saved).find("Encoding=\r\n"), std::string::npos);
+    EXPECT_FALSE(s->IsChanged());
+    EXPECT_TRUE(Load(saved)->SameAs(*s));
+  }
+  const std::string old = File("old.uld", "[Unload]\r\nConvertType=TableToExcel\r\nSourceTable=customers\r\nDataFile=/b.xls\r\nUseUnicode=1\r\n");
+  auto loaded = Load(old);
+  EXPECT_EQ(dynamic_cast<TFileDestOptions&>(*loaded->DestSet->DestOptions).DestFile->Encoding, "Unicode");
+}
+
 TEST_F(SessionFolder, SavingOverAFileKeepsABackupAndForeignContent) {
   const std::string file = File("keep.uld",
                                 "[SourceDB]\r\ndbf_database=C:\\data\r\n\r\n[Unload]\r\nConvertType=TableToExcel\r\n"
