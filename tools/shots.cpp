@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -39,6 +41,7 @@
 #include "ui/ConvertWizard.h"
 #include "ui/MainForm.h"
 #include "ui/RunPage.h"
+#include "ui/SqlForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ShotSupport.h"
@@ -143,6 +146,39 @@ void RunPageShots(const QString& folder) {
   qv::GSourceConvertFactory = keptConvert;
 }
 
+// Runs the text in the SQL window and waits for the outcome.
+void RunSql(qv::TSqlForm* sql, const char* text) {
+  sql->SetText(text);
+  sql->actRunSqlExecute();
+  while (sql->Running()) Settle(100);
+}
+
+// The SQL window with a grouped join, with an error, and a memo in the viewer.
+void SqlWindowShots(qv::TMainForm* form) {
+  auto* sql = qobject_cast<qv::TSqlForm*>(form->NewSqlWindow());
+  if (!sql) return;
+  RunSql(sql,
+         "select c.CITY, count(*) as ORDERS, sum(o.AMOUNT) as TOTAL\n"
+         "from customers c join orders_2024 o on o.CUST_ID = c.ID\n"
+         "group by c.CITY\norder by TOTAL desc");
+  Shot(form, "sql-result");
+  RunSql(sql, "select NAME, BALANCE from customers");
+  Shot(form, "sql-error");
+  RunSql(sql, "select ID, NAME, NOTES from customers where NOTES <> '' order by length(NOTES) desc");
+  WhenModal("TextViewerForm", [](QWidget* viewer) {
+    Shot(viewer, "sql-text-viewer");
+    viewer->close();
+  });
+  // A click on the first row's memo cell, as the mouse gives it.
+  QTableView* grid = sql->Grid();
+  const QPoint at = grid->visualRect(grid->model()->index(0, 2)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &click);
+  }
+  Settle();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +215,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < tables.size() && i < 2; ++i)
     form->ViewData(factory.Dictionary().SelectSQL("", tables[i]));
   Shot(form.get(), "main-two-tabs");
+  SqlWindowShots(form.get());
 
   WhenModal("TabRenameDlg", [](QWidget* dialog) {
     Shot(dialog, "rename");
