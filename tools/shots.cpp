@@ -1,6 +1,7 @@
 // Screenshots of every window, for the user guide and for looking at them:
 // logs on to a DBF folder through the real dialog, opens the start dialog, two
-// data tabs, the rename dialog, the small dialogs and the exception report, and
+// data tabs, the rename dialog, the small dialogs, the exception report, the
+// update notices, the about box and the browser window, and
 // saves each as a PNG. Run by tools/window_shots.sh under Xvfb (the screen is
 // grabbed as a person would see it); under the offscreen platform the widgets
 // are grabbed instead.
@@ -22,6 +23,7 @@
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
 #include "base/Log.h"
+#include "base/ProgramVersion.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
@@ -30,6 +32,8 @@
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
+#include "ui/WebBrowserForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 
@@ -146,6 +150,34 @@ int main(int argc, char** argv) {
   });
   qv::TLog::Global().Error("Cannot delete file, error \"Is a directory\"");
   qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+
+  // Both notices of the update check, the about box and the browser window.
+  const std::string local = qv::ShortVersion(qv::ProgramVersionText());
+  for (const bool newer : {true, false}) {
+    WhenModal("NotifyUpdateDlg", [newer](QWidget* dialog) {
+      Shot(dialog, newer ? "update-available" : "update-latest");
+      Click(dialog, "btnClose");
+    });
+    qv::TNotifyUpdateDlg notice(form.get());
+    notice.LocalVersion = local;
+    notice.RemoteVersion = newer ? "0.2" : local;
+    notice.setWindowTitle(newer ? "Upgrade Notify" : "Check Update");
+    if (newer) notice.ShowUpdateNotice("https://example.org/quorvane");
+    else notice.ShowLatestNotice("https://example.org/quorvane/update_news.php?product=Quorvane");
+  }
+  WhenModal("AboutBox", [](QWidget* dialog) {
+    Shot(dialog, "about");
+    Click(dialog, "btnOK");
+  });
+  form->findChild<QAction*>("actAbout")->trigger();
+  WhenModal("WebBrowserForm", [](QWidget* dialog) {
+    Shot(dialog, "web-browser");
+    dialog->close();
+  });
+  qv::ShowHtml("<h2>Thank you for your report</h2><p>It has been filed as number 1042. The error "
+               "<i>Cannot delete file</i> is known; see <a href=\"https://example.org/quorvane/faq\">the answers "
+               "to common problems</a>.</p>",
+               false, form.get());
 
   // The first page of each export wizard, filled in, and the save dialog.
   qv::TMarrowbySessionObjectFactory sessions;
