@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -150,6 +151,18 @@ int main(int argc, char** argv) {
   });
   qv::TLog::Global().Error("Cannot delete file, error \"Is a directory\"");
   qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+  // The same with a report address configured: "Send Report" and what it sends.
+  const QString config = QString::fromStdString(qv::AppDataFolder(qv::ProductWord) + "config.ini");
+  {
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) file.write("[Report]\nAddress=https://reports.example.org/quorvane/report.php\n");
+  }
+  WhenModal("ExceptionReportDlg", [](QWidget* dialog) {
+    Shot(dialog, "exception-report-send");
+    Click(dialog, "btnClose");
+  });
+  qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+  QFile::remove(config);
 
   // Both notices of the update check, the about box and the browser window.
   const std::string local = qv::ShortVersion(qv::ProgramVersionText());
