@@ -11,7 +11,6 @@
 #include "base/ProgramVersion.h"
 #include "platform/Params.h"
 #include "platform/TextUtil.h"
-#include "ui/Shell.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/DialogLogic.h"
 
@@ -77,14 +76,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Copyright = PanelLabel("Copyright", panel);
   HyperType = PanelLabel("HyperType", panel);
   HyperType->setText("Support:");
-  HyperLink1 = new QLabel(panel);
+  HyperLink1 = new TLinkLabel(panel);
   HyperLink1->setObjectName("HyperLink1");
-  HyperLink1->setTextFormat(Qt::RichText);
-  HyperLink1->setCursor(Qt::PointingHandCursor);
-  HyperLink1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  connect(HyperLink1, &QLabel::linkActivated, this, [this] {
-    if (!Url_.empty()) OpenUrl(Url_);
-  });
   Comments = PanelLabel("Comments", panel);
   Comments->setWordWrap(true);
 
@@ -112,20 +105,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   resize(324, 213);
 }
 
-void TAboutBox::SetLink(const std::string& url) {
-  Url_ = url;
-  const QString text = Q(url).toHtmlEscaped();
-  HyperLink1->setText(url.empty() ? QString() : QString("<a href=\"%1\">%1</a>").arg(text));
-  HyperLink1->setAccessibleName(Q(url));
-}
-
 bool TAboutBoxDialog::Execute(QWidget* parent) {
   TAboutBox box(parent);
   box.ProductName->setText(Q(ProductName + " (" + BuildArchitecture() + ")"));
   box.Copyright->setText(Q(Copyright));
   box.Comments->setText(Q(Comments));
   box.HyperType->setText(Q(HyperType));
-  box.SetLink(URL);
+  box.HyperLink1->SetAddress(URL);
   box.VersionLabel1->SetFileName(ProgramPath());
   for (QLabel* label : {box.ProductName, box.Copyright, box.Comments, box.HyperType})
     label->setAccessibleName(label->text());

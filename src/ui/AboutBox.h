@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <string>
 
+#include "ui/LinkLabel.h"
+
 namespace qv {
 
 // A label showing a program's version through a mask with four "%s": major,
@@ -34,12 +36,8 @@ class TAboutBox : public QDialog {
   TVersionLabel* VersionLabel1;
   QLabel* Copyright;
   QLabel* HyperType;
-  QLabel* HyperLink1;
+  TLinkLabel* HyperLink1;
   QLabel* Comments;
-  void SetLink(const std::string& url);
-
- private:
-  std::string Url_;
 };
 
 // What the about box shows; Execute shows it modally.

@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "base/ProgramVersion.h"
 #include "platform/TaskTrigger.h"
-#include "ui/Shell.h"
+#include "ui/LinkLabel.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/WebServiceLogic.h"
 #include "ui/net/WebClient.h"
@@ -74,14 +74,9 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent) {
   lblHeader_->setText("Updates are available for ");
   lblNotify_ = NoticeLabel("lblNotify", this);
   lblNotify_->setText(UpdateNoticeText);
-  lblLink_ = NoticeLabel("lblLink", this);
-  lblLink_->setTextFormat(Qt::RichText);
-  lblLink_->setWordWrap(false);
-  lblLink_->setCursor(Qt::PointingHandCursor);
-  lblLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  connect(lblLink_, &QLabel::linkActivated, this, [this] {
-    if (!LinkTarget_.empty()) OpenUrl(LinkTarget_);
-  });
+  lblLink_ = new TLinkLabel(this);
+  lblLink_->setObjectName("lblLink");
+  lblLink_->setFont(lblHeader_->font());
   layout->addWidget(lblHeader_);
   layout->addSpacing(6);
   layout->addWidget(lblNotify_);
@@ -104,28 +99,20 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent) {
   resize(460, 163);
 }
 
-void TNotifyUpdateDlg::SetLink(const std::string& address) {
-  LinkTarget_ = address;
-  const QString text = Q(address).toHtmlEscaped();
-  lblLink_->setText(address.empty() ? QString() : QString("<a href=\"%1\">%1</a>").arg(text));
-  lblLink_->setAccessibleName(Q(address));
-  lblLink_->setToolTip(Q(address));
+int TNotifyUpdateDlg::ShowNotice(const std::string& header, const char* notify, const std::string& link) {
+  lblHeader_->setText(Q(header));
+  lblNotify_->setText(notify);
+  lblLink_->SetAddress(link);
+  adjustSize();
+  return exec();
 }
 
 int TNotifyUpdateDlg::ShowUpdateNotice(const std::string& productPage) {
-  lblHeader_->setText(Q(UpdateNoticeHeader(RemoteVersion)));
-  lblNotify_->setText(UpdateNoticeText);
-  SetLink(productPage);
-  adjustSize();
-  return exec();
+  return ShowNotice(UpdateNoticeHeader(RemoteVersion), UpdateNoticeText, productPage);
 }
 
 int TNotifyUpdateDlg::ShowLatestNotice(const std::string& newsPage) {
-  lblHeader_->setText(Q(LatestNoticeHeader(LocalVersion)));
-  lblNotify_->setText(LatestNoticeText);
-  SetLink(newsPage);
-  adjustSize();
-  return exec();
+  return ShowNotice(LatestNoticeHeader(LocalVersion), LatestNoticeText, newsPage);
 }
 
 void TNotifyUpdateDlg::NotifyUpdate(QWidget* parent) {

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace qv {
 
+class TLinkLabel;
+
 class TNotifyUpdateDlg : public QDialog {
   Q_OBJECT
  public:
@@ -31,14 +33,13 @@ class TNotifyUpdateDlg : public QDialog {
   int ShowLatestNotice(const std::string& newsPage);
 
  private:
-  void SetLink(const std::string& address);
+  int ShowNotice(const std::string& header, const char* notify, const std::string& link);
 
   QLabel* lblHeader_;
   QLabel* lblNotify_;
-  QLabel* lblLink_;
+  TLinkLabel* lblLink_;
   QCheckBox* chkNotShow_;
   QPushButton* btnClose_;
-  std::string LinkTarget_;
 };
 
 }  // namespace qv

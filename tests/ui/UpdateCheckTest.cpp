@@ -173,6 +173,16 @@ class UpdateCheckTest : public QObject {
     server_->Answer = body;
     UseSite(server_->Base());
   }
+  // Serves the answer of the current row of manualCheckAnswers_data; its mode
+  // and the notice header it should give.
+  std::pair<QString, QString> ServeRow() {
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, header);
+    Serve(mode, status, body);
+    return {mode, header};
+  }
   static QString LocalShort() { return QString::fromStdString(ShortVersion(ProgramVersionText())); }
   static QByteArray ExpectedTarget() {
     return QByteArray::fromStdString("/svc/versioncheck.php?product=Quorvane&version=" +
@@ -225,11 +235,7 @@ class UpdateCheckTest : public QObject {
   // "Check Update" always answers, records the day, and asks with the
   // program's version and an anonymous identifier, values encoded.
   void manualCheckAnswers() {
-    QFETCH(QString, mode);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, header);
-    Serve(mode, status, body);
+    const auto [mode, header] = ServeRow();
     TNotifyUpdateDlg::CheckUpdate(nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(watch_->Shown.size(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(Reg("CheckUpdateDate"), Today(), 5000);
@@ -258,11 +264,7 @@ class UpdateCheckTest : public QObject {
   // The first automatic check runs at once, shows a notice only for another
   // version, and records the day either way.
   void automaticCheckShowsOnlyNews() {
-    QFETCH(QString, mode);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, header);
-    Serve(mode, status, body);
+    const QString header = ServeRow().second;
     TNotifyUpdateDlg::NotifyUpdate(nullptr);
     QCOMPARE(Reg("NotNotifyUpdate"), QString("False"));
     QTRY_COMPARE_WITH_TIMEOUT(Reg("CheckUpdateDate"), Today(), 10000);
@@ -372,6 +374,7 @@ class UpdateCheckTest : public QObject {
       const TVersionParts p = SplitVersion(ProgramVersionText());
       QCOMPARE(version, QString::fromStdString("Version " + p.Major + "." + p.Minor + " (Release " + p.Release +
                                                " Build " + p.Build + ")"));
+      QCOMPARE(support, QString("Support: https://example.org/quorvane"));
       QCOMPARE(opened_, QStringList({"https://example.org/quorvane"}));
       form.findChild<QAction*>("actCheckUpdate")->trigger();
       QTRY_COMPARE_WITH_TIMEOUT(watch_->Shown.size(), 2, 10000);
