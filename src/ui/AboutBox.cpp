@@ -112,6 +112,10 @@ bool TAboutBoxDialog::Execute(QWidget* parent) {
   box.Comments->setText(Q(Comments));
   box.HyperType->setText(Q(HyperType));
   box.HyperLink1->SetAddress(URL);
+  // A blank support row would only leave a gap.
+  const bool support = !HyperType.empty() || !URL.empty();
+  box.HyperType->setVisible(support);
+  box.HyperLink1->setVisible(support);
   box.VersionLabel1->SetFileName(ProgramPath());
   for (QLabel* label : {box.ProductName, box.Copyright, box.Comments, box.HyperType})
     label->setAccessibleName(label->text());
