@@ -439,6 +439,25 @@ class UpdateCheckTest : public QObject {
     QVERIFY(!QString::fromStdString(TDebugHelper::GetLog()).contains("marker line before the failure"));
   }
 
+  // The screenshot goes as a file part only while "Include Screenshot" is ticked.
+  void reportAttachesScreenshotWhenTicked() {
+    WriteConfig("[Report]\nAddress=" + server_->Base().toStdString() + "report.php\n");
+    const std::string shot = home_->File("screenshot.jpg");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(QString::fromStdString(shot), "JPG", 70));
+    for (const bool ticked : {true, false}) {
+      TExceptionReportDlg dialog("Boom", shot);
+      dialog.findChild<QCheckBox*>("chkIncludeScreenshot")->setChecked(ticked);
+      QVERIFY(dialog.Send());
+      const QByteArray body = server_->Requests.last().Body;
+      QCOMPARE(body.contains("name=\"screenshot\"; filename=\"screenshot.jpg\""), ticked);
+      QCOMPARE(body.contains("Content-Type: mime/jpeg"), ticked);
+      QCOMPARE(body.contains("\xFF\xD8\xFF"), ticked);  // the JPEG itself
+    }
+    QCOMPARE(server_->Requests.size(), 2);
+  }
+
   // A refused post says why and leaves the dialog open to try again or close.
   void reportPostFailureSaysWhy() {
     server_->Status = 404;
