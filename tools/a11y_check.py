@@ -103,6 +103,10 @@ def main():
             unnamed += report("wizard: " + action, wizard)
             press(find(wizard, pyatspi.ROLE_PUSH_BUTTON, "Cancel"))
             time.sleep(0.5)
+        # The SQL window, opened from its menu item, inside the main window.
+        press(find(frame, pyatspi.ROLE_MENU_ITEM, "Sql Query"))
+        find(frame, pyatspi.ROLE_PUSH_BUTTON, "Stop Execute")
+        unnamed += report("main window with a SQL window", frame)
         if unnamed:
             print("UNNAMED:", *unnamed, sep="\n  ")
             return 1

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -34,55 +36,48 @@
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
 #include "ui/NotifyUpdateDlg.h"
+#include "ui/SqlForm.h"
 #include "ui/WebBrowserForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
+#include "ShotSupport.h"
+
+using namespace shots;
 
 namespace {
 
-QString gOut;
-
-void Settle(int ms = 300) {
-  QTimer t;
-  t.setSingleShot(true);
-  t.start(ms);
-  while (t.isActive()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    // No event loop runs here: closed windows are deleted by hand.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+// Runs the text in the SQL window and waits for the outcome.
+void RunSql(qv::TSqlForm* sql, const char* text) {
+  sql->SetText(text);
+  sql->actRunSqlExecute();
+  while (sql->Running()) Settle(100);
 }
 
-// The window's area of the screen (what a person sees there), or the widget.
-void Shot(QWidget* w, const char* name) {
-  Settle();
-  QPixmap pixmap;
-  if (QGuiApplication::platformName() == "xcb") {
-    const QRect r = w->frameGeometry();
-    pixmap = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    QGuiApplication::primaryScreen()->grabWindow(0).save(gOut + "/screen-" + name + ".png");
-  } else {
-    pixmap = w->grab();
-  }
-  pixmap.save(gOut + "/" + name + ".png");
-  std::printf("%s.png %dx%d\n", name, pixmap.width(), pixmap.height());
-}
-
-// Runs fn on the next modal window with that objectName.
-void WhenModal(const QString& name, std::function<void(QWidget*)> fn) {
-  auto* timer = new QTimer;
-  timer->setInterval(50);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || w->objectName() != name) return;
-    timer->stop();
-    timer->deleteLater();
-    fn(w);
+// The SQL window with a grouped join, with an error, and a memo in the viewer.
+void SqlWindowShots(qv::TMainForm* form) {
+  auto* sql = qobject_cast<qv::TSqlForm*>(form->NewSqlWindow());
+  if (!sql) return;
+  RunSql(sql,
+         "select c.CITY, count(*) as ORDERS, sum(o.AMOUNT) as TOTAL\n"
+         "from customers c join orders_2024 o on o.CUST_ID = c.ID\n"
+         "group by c.CITY\norder by TOTAL desc");
+  Shot(form, "sql-result");
+  RunSql(sql, "select NAME, BALANCE from customers");
+  Shot(form, "sql-error");
+  RunSql(sql, "select ID, NAME, NOTES from customers where NOTES <> '' order by length(NOTES) desc");
+  WhenModal("TextViewerForm", [](QWidget* viewer) {
+    Shot(viewer, "sql-text-viewer");
+    viewer->close();
   });
-  timer->start();
+  // A click on the first row's memo cell, as the mouse gives it.
+  QTableView* grid = sql->Grid();
+  const QPoint at = grid->visualRect(grid->model()->index(0, 2)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &click);
+  }
+  Settle();
 }
-
-void Click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }
 
 }  // namespace
 
@@ -120,6 +115,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < tables.size() && i < 2; ++i)
     form->ViewData(factory.Dictionary().SelectSQL("", tables[i]));
   Shot(form.get(), "main-two-tabs");
+  SqlWindowShots(form.get());
 
   WhenModal("TabRenameDlg", [](QWidget* dialog) {
     Shot(dialog, "rename");

@@ -19,3 +19,7 @@ export QUORVANE_HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/quorvane-shots" "$out" "$work/sales"
+# The batch-file dialog and the scheduled-task windows (tasks on a private crontab).
+if [ -x "$build/tools/quorvane-taskshots" ]; then
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/quorvane-taskshots" "$out" "$work/sales"
+fi

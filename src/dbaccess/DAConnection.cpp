@@ -41,6 +41,10 @@ void TDAConnection::Disconnect() {
   provider->Disconnect();
 }
 
+void TDAConnection::Interrupt() {
+  if (Provider_) Provider_->Interrupt();
+}
+
 bool TDAConnection::Connected() const { return Provider_ && Provider_->Connected(); }
 
 TDAProvider& TDAConnection::Provider() {

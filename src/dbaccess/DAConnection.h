@@ -3,6 +3,7 @@
 // provider's options by name. Connect creates the provider registered under the
 // name (platform/DataAccess.h) and hands it the parameters.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/DataAccess.h"
@@ -33,7 +34,15 @@ class TDAConnection {
   std::string ActiveDatabase() const;
   std::string ServerVersion() const;
 
+  // Held while a statement, a batch of rows or a metadata request uses the
+  // provider, so a window's worker thread and the window thread take turns.
+  std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock<std::recursive_mutex>(Mutex_); }
+  // Stops the statement another thread is running (it fails with "interrupted");
+  // does not wait for the lock.
+  void Interrupt();
+
  private:
+  mutable std::recursive_mutex Mutex_;
   TDAOptions Options_;
   std::unique_ptr<TDAProvider> Provider_;
 };

@@ -8,6 +8,7 @@ namespace qv {
 
 void TDAMetaData::Open(TDAQuery& into) {
   if (!Connection_) throw Exception("Connection is not defined");
+  const auto lock = Connection_->Lock();
   auto records = Connection_->Provider().GetMetaData(MetaDataKind, Restrictions);
   into.SetConnection(Connection_);
   into.OpenRecordSet(std::move(records), "");

@@ -19,6 +19,12 @@ TDAProvider& ProviderOf(TDAConnection* connection) {
 constexpr std::size_t kMinReadAheadRows = 256;
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> TDAQuery::LockConnection() const {
+  // A record set of a script or metadata request may outlive its connection's binding.
+  if (!Connection_) return {};
+  return Connection_->Lock();
+}
+
 TDAQuery::TDAQuery(TDAConnection* connection) : Connection_(connection) {}
 
 TDAQuery::~TDAQuery() { Prefetch_.reset(); }
@@ -51,6 +57,7 @@ void TDAQuery::StopReadAhead() {
 
 void TDAQuery::Open() {
   Close();
+  const auto lock = LockConnection();
   std::int64_t affected = 0;
   auto records = ProviderOf(Connection_).Execute(SQL, affected);
   RowsAffected_ = affected;
@@ -72,6 +79,7 @@ void TDAQuery::OpenRecordSet(std::unique_ptr<TDARecordSet> records, const std::s
 
 void TDAQuery::ExecSQL() {
   Close();
+  const auto lock = LockConnection();
   std::int64_t affected = 0;
   auto records = ProviderOf(Connection_).Execute(SQL, affected);
   RowsAffected_ = affected;
@@ -81,7 +89,11 @@ void TDAQuery::Close() {
   // The worker may be inside the record set: it finishes its batch first.
   Prefetch_.reset();
   PendingError_ = nullptr;
-  Records_.reset();
+  {
+    // Finishing the statement is a use of the connection too.
+    const auto lock = LockConnection();
+    Records_.reset();
+  }
   Fields_.clear();
   Ring_.clear();
   Head_ = Count_ = 0;
@@ -98,6 +110,7 @@ bool TDAQuery::Fill() {
     PendingError_ = nullptr;
     std::rethrow_exception(error);
   }
+  const auto lock = LockConnection();
   const std::size_t limit = std::size_t(FetchRows_);
   if (Ring_.size() != limit) {
     // The fetch size changed while open: keep the held rows in order.
@@ -192,6 +205,7 @@ std::int64_t TDAQuery::RecordCount() {
   if (!RecordCountEnabled) throw Exception("Record count is not available");
   // Counting uses the connection: not while the worker is reading from it.
   if (Prefetch_) Prefetch_->WaitIdle();
+  const auto lock = LockConnection();
   std::string sql = Trim(OpenedSQL_);
   while (!sql.empty() && sql.back() == ';') sql = Trim(sql.substr(0, sql.size() - 1));
   std::int64_t affected = 0;

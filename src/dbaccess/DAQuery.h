@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ class TDAQuery {
   std::int64_t RowsAffected() const { return RowsAffected_; }
 
  private:
+  std::unique_lock<std::recursive_mutex> LockConnection() const;
   bool Fill();  // reads up to FetchRows rows ahead; false when none came
   bool TakeBatch();  // Fill when reading ahead
   void StopReadAhead();

@@ -9,6 +9,7 @@ namespace qv {
 
 void TDAScript::Execute() {
   if (!Connection_) throw Exception("Connection is not defined");
+  const auto lock = Connection_->Lock();
   auto& provider = Connection_->Provider();
   for (const auto& statement : provider.SplitStatements(SQL)) {
     if (Trim(statement).empty()) continue;

@@ -102,6 +102,10 @@ void TDBFConnProvider::RegisterTable(TDBFTable& table) {
   FConnection->RegisterVirtualTable(table.SchemaName, table.TableName, std::move(data));
 }
 
+void TDBFConnProvider::Interrupt() {
+  if (FConnection && FConnection->Handle()) sqlite3_interrupt(FConnection->Handle());
+}
+
 std::vector<std::string> TDBFConnProvider::SplitStatements(const std::string& script) const {
   return TSQLEngineConnection::SplitStatements(script);
 }

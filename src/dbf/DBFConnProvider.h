@@ -38,6 +38,7 @@ class TDBFConnProvider : public TObject, public TDAProvider {
   std::unique_ptr<TDARecordSet> Execute(const std::string& sql, std::int64_t& rowsAffected) override;
   std::unique_ptr<TDARecordSet> GetMetaData(const std::string& kind, const TDAOptions& restrictions) override;
   std::vector<std::string> SplitStatements(const std::string& script) const override;
+  void Interrupt() override;
 
   const TDBFConnectionOptions& Options() const { return FOptions; }
   TDBFDatabase* Catalogue() { return FDatabase.get(); }

@@ -131,6 +131,9 @@ class TDAProvider {
   virtual std::unique_ptr<TDARecordSet> GetMetaData(const std::string& kind, const TDAOptions& restrictions) = 0;
   // Splits a script into statements the way the provider's SQL engine does.
   virtual std::vector<std::string> SplitStatements(const std::string& script) const = 0;
+  // Asks a statement running on another thread to stop soon with an error;
+  // safe to call from any thread while the provider is connected.
+  virtual void Interrupt() {}
 };
 
 // Providers by name ("DBF"), registered by the provider's subsystem at start.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -24,13 +25,16 @@
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBObjectFactory.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/DBInfoDlg.h"
 #include "ui/ConvertWizard.h"
 #include "ui/DBObjectView.h"
 #include "ui/LogViewerForm.h"
 #include "ui/MDIPager.h"
 #include "ui/Shell.h"
+#include "ui/SqlForm.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/TaskListForm.h"
 #include "ui/UiUtil.h"
 #include "ui/ViewDataChild.h"
 #include "ui/logic/DBFacade.h"
@@ -103,13 +107,18 @@ void TMainForm::BuildActions() {
             [this, k] { QTimer::singleShot(0, this, [this, k] { Guarded([this, k] { NewExport(k); }); }); });
     guard(kinds[std::size_t(k)].SessionActionName.c_str(), [this, k] { OpenSessionDialog(k); });
   }
-  guard("actQuery", [this] { ShowComing("The SQL window"); });
+  guard("actQuery", [this] { NewSqlWindow(); });
   guard("actOpenSql", [this] {
-    const QString file = QFileDialog::getOpenFileName(this, "Open Sql File", QString(), "Sql File (*.sql)");
-    if (!file.isEmpty()) ShowComing("The SQL window");
+    QFileDialog dialog(this, "Open Sql File");
+    dialog.setObjectName("dlgOpenForm");
+    dialog.setDefaultSuffix("sql");
+    dialog.setNameFilter("Sql File (*.sql)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      OpenSqlFile(S(dialog.selectedFiles().first()));
   });
-  guard("actCreateBatchFile", [this] { ShowComing("Creating batch files from the window"); });
-  guard("actScheduledTasks", [this] { ShowComing("The scheduled-task list"); });
+  guard("actCreateBatchFile", [this] { ShowBatchFileDialog(this, ""); });
+  guard("actScheduledTasks", [this] { ShowTaskList(this); });
   guard("actCheckUpdate", [this] { DialogFactory_->CheckUpdate(); });
   guard("actExit", [this] { close(); });
   guard("actDatabaseInformation", [this] {
@@ -361,6 +370,7 @@ void TMainForm::CloseChildQueries() {
   if (!Mdi_) return;
   for (QMdiSubWindow* sub : Mdi_->subWindowList())
     if (auto* viewer = qobject_cast<TViewDataChild*>(sub->widget())) viewer->CloseQuery();
+    else if (auto* sql = qobject_cast<TSqlForm*>(sub->widget())) sql->CloseQuery();
 }
 
 void TMainForm::actViewTableDataExecute() {
@@ -372,10 +382,31 @@ void TMainForm::actViewTableDataExecute() {
   ViewData(Factory_->Dictionary().SelectSQL(ObjectView_->CurrentSchema(), object));
 }
 
-QWidget* TMainForm::ViewData(const std::string& selectText) {
-  TDAConnection* connection = &Factory_->Connection();
-  QWidget* form = Pager_->AddForm([&] { return new TViewDataChild(connection, selectText); }, Q(" " + selectText));
+QWidget* TMainForm::ViewData(const std::string& selectText) { return AddSqlWindow(" " + selectText, selectText, ""); }
+
+QWidget* TMainForm::NewSqlWindow() { return AddSqlWindow(" Query", "", ""); }
+
+QWidget* TMainForm::OpenSqlFile(const std::string& fileName) {
+  return AddSqlWindow(" " + S(QFileInfo(Q(fileName)).fileName()), "", fileName);
+}
+
+QWidget* TMainForm::AddSqlWindow(const std::string& caption, const std::string& text, const std::string& fileName) {
+  auto* form = qobject_cast<TSqlForm*>(Pager_->AddForm(
+      [&] {
+        // Freed here when the file cannot be read.
+        auto sql = std::make_unique<TSqlForm>(Factory_);
+        if (!fileName.empty()) sql->LoadFile(Q(fileName));
+        return sql.release();
+      },
+      Q(caption)));
   UpdateWindowMenu();
+  if (!form) return nullptr;
+  // A failed script reopens the connection: every open result goes first.
+  connect(form, &TSqlForm::ConnectionReopening, this, [this] { CloseChildQueries(); });
+  if (!text.empty()) {
+    form->SetText(Q(text));
+    form->actRunSqlExecute();
+  }
   return form;
 }
 

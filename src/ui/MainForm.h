@@ -32,8 +32,11 @@ class TMainForm : public QMainWindow {
   QMdiArea* MdiArea() const { return Mdi_; }
   bool LoggedOn() const;
 
-  // A data-viewer tab for a SELECT, captioned a blank and the text.
+  // A SQL window for a SELECT, captioned a blank and the text, run at once.
   QWidget* ViewData(const std::string& selectText);
+  // An empty SQL window (" Query"); one with a file's text, not run.
+  QWidget* NewSqlWindow();
+  QWidget* OpenSqlFile(const std::string& fileName);
 
   void actLogonExecute();
   void actLogoffExecute();
@@ -61,6 +64,7 @@ class TMainForm : public QMainWindow {
   void FirstShow();
   void FitTreePanel();
   void ShowComing(const char* what);
+  QWidget* AddSqlWindow(const std::string& caption, const std::string& text, const std::string& fileName);
 
   TDBObjectFactory* Factory_;
   std::unique_ptr<TDBFacade> DBFacade_;

@@ -13,6 +13,7 @@
 #include "base/AppSettings.h"
 #include "base/Log.h"
 #include "session/ConvertSession.h"
+#include "ui/BatchFileDlg.h"
 #include "ui/UiUtil.h"
 #include "ui/WizardFramework.h"
 #include "ui/logic/MainFormLogic.h"
@@ -123,7 +124,9 @@ bool TSessionSaver::SaveAs(QWidget* parent, TConvertSession& session) {
 }
 
 std::function<void(QWidget*, const std::string&)>& TSessionManager::MakeBatchFile() {
-  static std::function<void(QWidget*, const std::string&)> hook;
+  static std::function<void(QWidget*, const std::string&)> hook = [](QWidget* parent, const std::string& file) {
+    ShowBatchFileDialog(parent, file);
+  };
   return hook;
 }
 

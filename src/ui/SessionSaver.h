@@ -45,8 +45,8 @@ class TSessionSaver {
 
 class TSessionManager {
  public:
-  // Opens the batch-file dialog for a saved session file; unset until that
-  // dialog is part of the window.
+  // Opens the batch-file dialog for a saved session file (replaceable, e.g.
+  // by tests).
   static std::function<void(QWidget* parent, const std::string& sessionFile)>& MakeBatchFile();
   bool AskSave(QWidget* parent, TConvertSession& session) { return TSessionSaver::AskSave(parent, session); }
   // True when the session file exists afterwards.

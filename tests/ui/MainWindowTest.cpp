@@ -48,6 +48,7 @@
 #include "ui/NotifyUpdateDlg.h"
 #include "ui/WebBrowserForm.h"
 #include "ui/StartTaskDlg.h"
+#include "ui/SqlForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ui/logic/DialogLogic.h"
@@ -74,15 +75,7 @@ class MainWindowTest : public QObject {
     qvtest::WriteDBase3(data_->File("STOCK.DBF"), {{"ITEM", 'C', 8, 0}}, {{"bolt"}});
   }
 
-  // Types the folder into the logon dialog and presses Connect.
-  void AnswerLogon(const QString& folder) {
-    OnModal("DBFLogonForm", [folder](QWidget* dialog) {
-      auto* path = dialog->findChild<QLineEdit*>("edtDbfPath");
-      path->clear();
-      QTest::keyClicks(path, folder);
-      QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
-    });
-  }
+  void AnswerLogon(const QString& folder) { qvtest::AnswerLogon(folder); }
 
   void Logon() {
     AnswerLogon(QString::fromStdString(data_->Path().string()));
@@ -292,9 +285,9 @@ class MainWindowTest : public QObject {
     TMDIPager& pager = form_->Pager();
     QCOMPARE(pager.PageCount(), 3);
     QCOMPARE(pager.PageCaption(0), QString(" select * from [CUSTOMER]"));
-    auto* viewer = qobject_cast<TViewDataChild*>(pager.PageForm(0));
+    auto* viewer = qobject_cast<TSqlForm*>(pager.PageForm(0));
     QVERIFY(viewer);
-    QCOMPARE(viewer->Model()->rowCount(), 3);
+    QTRY_VERIFY(viewer->Model() && viewer->Model()->rowCount() == 3);
     QCOMPARE(viewer->Model()->data(viewer->Model()->index(1, 1), Qt::DisplayRole).toString(), QString("York"));
     auto* strip = form_->findChild<QTabBar*>("pgcChild");
     QVERIFY(strip->isVisible());
@@ -374,19 +367,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!form_->ObjectView().MenuItem("mnuDropTable")->isEnabled());
   }
 
-  // A table whose file went away fails to open: "System Error", no tab.
+  // A SQL file that cannot be read fails to open: "System Error", no tab. A
+  // table whose file went away opens its window with the engine's message.
   void childThatFailsToOpenLeavesNoTab() {
     Logon();
-    std::filesystem::remove(data_->File("ORDERS.DBF"));
     QString title;
     OnModal("msgSystemError", [&title](QWidget* w) {
       title = w->windowTitle();
       qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
     });
-    DoubleClick(TableNode("ORDERS"));
+    QVERIFY(!form_->OpenSqlFile(data_->File("missing.sql")));
     QCOMPARE(title, QString("System Error"));
     QCOMPARE(form_->Pager().PageCount(), 0);
     QVERIFY(!form_->findChild<QTabBar*>("pgcChild")->isVisible());
+
+    std::filesystem::remove(data_->File("ORDERS.DBF"));
+    DoubleClick(TableNode("ORDERS"));
+    QCOMPARE(form_->Pager().PageCount(), 1);
+    auto* sql = qobject_cast<TSqlForm*>(form_->Pager().PageForm(0));
+    QVERIFY(sql);
+    QTRY_VERIFY(!sql->Running());
+    QVERIFY(sql->InfoMemo()->isVisible());
+    QCOMPARE(sql->InfoMemo()->palette().color(QPalette::Text), QColor(Qt::red));
+    QVERIFY2(sql->InfoMemo()->toPlainText().contains("ORDERS"), qPrintable(sql->InfoMemo()->toPlainText()));
   }
 
   void dropTableAsksAndRefreshes() {
@@ -537,7 +540,7 @@ class MainWindowTest : public QObject {
     DoubleClick(TableNode("CUSTOMER"));
     QStringList mainNames = {"tlbMain", "btnLogon", "btnLogoff", "btnExport", "btnSessions", "btnQuery",
                              "btnTaskList", "pmExport", "pmSession", "pmTree", "tvDB", "lblSchema", "cbbSchema",
-                             "pgcChild", "pnlBg", "grdData"};
+                             "pgcChild", "pnlBg", "SqlGrid", "edtSql", "memInfo", "SqlStatusBar"};
     for (const auto& info : MainFormActions()) mainNames << QString::fromStdString(info.Name);
     QCOMPARE(MissingNames(form_.get(), mainNames), QStringList());
     QVERIFY2(Unnamed(form_.get()).isEmpty(), qPrintable(Unnamed(form_.get()).join(", ")));

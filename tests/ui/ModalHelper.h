@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +43,16 @@ inline void AnswerBox(const QString& objectName, QMessageBox::StandardButton but
     if (!box) return;
     if (text) *text = box->text();
     box->button(button)->click();
+  });
+}
+
+// Types the folder into the next logon dialog and presses Connect.
+inline void AnswerLogon(const QString& folder) {
+  OnModal("DBFLogonForm", [folder](QWidget* dialog) {
+    auto* path = dialog->findChild<QLineEdit*>("edtDbfPath");
+    path->clear();
+    QTest::keyClicks(path, folder);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("btnConnect"), Qt::LeftButton);
   });
 }
 
