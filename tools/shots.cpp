@@ -1,9 +1,11 @@
 // Screenshots of every window, for the user guide and for looking at them:
 // logs on to a DBF folder through the real dialog, opens the start dialog, two
-// data tabs, the rename dialog, the small dialogs, the exception report and the
-// create-table dialog in both modes, and saves each as a PNG. Run by
-// tools/window_shots.sh under Xvfb (the screen is grabbed as a person would see
-// it); under the offscreen platform the widgets are grabbed instead.
+// data tabs, the rename dialog, the small dialogs, the exception report, the
+// create-table dialog in both modes, the SQL window, the export run page, the
+// update notices, the about box and the browser window, and saves each as a
+// PNG. Run by tools/window_shots.sh under Xvfb (the screen is grabbed as a
+// person would see it); under the offscreen platform the widgets are grabbed
+// instead.
 //   quorvane-shots OUTDIR DBFFOLDER
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +35,7 @@
 #include "base/AppSettings.h"
 #include "base/GlobalStore.h"
 #include "base/Log.h"
+#include "base/ProgramVersion.h"
 #include "convert/DBConvertObjectFactory.h"
 #include "dbaccess/DBDictionary.h"
 #include "dbaccess/DBLogon.h"
@@ -47,8 +50,10 @@
 #include "ui/MDIPager.h"
 #include "ui/ConvertWizard.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/SqlForm.h"
 #include "ui/RunPage.h"
+#include "ui/WebBrowserForm.h"
 #include "ui/ViewDataChild.h"
 #include "ui/Window.h"
 #include "ShotSupport.h"
@@ -254,6 +259,46 @@ int main(int argc, char** argv) {
   });
   qv::TLog::Global().Error("Cannot delete file, error \"Is a directory\"");
   qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+  // The same with a report address configured: "Send Report" and what it sends.
+  const QString config = QString::fromStdString(qv::AppDataFolder(qv::ProductWord) + "config.ini");
+  {
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) file.write("[Report]\nAddress=https://reports.example.org/quorvane/report.php\n");
+  }
+  WhenModal("ExceptionReportDlg", [](QWidget* dialog) {
+    Shot(dialog, "exception-report-send");
+    Click(dialog, "btnClose");
+  });
+  qv::ShowExceptionReportDialog("Cannot delete file, error \"Is a directory\"");
+  QFile::remove(config);
+
+  // Both notices of the update check, the about box and the browser window.
+  const std::string local = qv::ShortVersion(qv::ProgramVersionText());
+  for (const bool newer : {true, false}) {
+    WhenModal("NotifyUpdateDlg", [newer](QWidget* dialog) {
+      Shot(dialog, newer ? "update-available" : "update-latest");
+      Click(dialog, "btnClose");
+    });
+    qv::TNotifyUpdateDlg notice(form.get());
+    notice.LocalVersion = local;
+    notice.RemoteVersion = newer ? "0.2" : local;
+    notice.setWindowTitle(newer ? "Upgrade Notify" : "Check Update");
+    if (newer) notice.ShowUpdateNotice("https://example.org/quorvane");
+    else notice.ShowLatestNotice("https://example.org/quorvane/update_news.php?product=Quorvane");
+  }
+  WhenModal("AboutBox", [](QWidget* dialog) {
+    Shot(dialog, "about");
+    Click(dialog, "btnOK");
+  });
+  form->findChild<QAction*>("actAbout")->trigger();
+  WhenModal("WebBrowserForm", [](QWidget* dialog) {
+    Shot(dialog, "web-browser");
+    dialog->close();
+  });
+  qv::ShowHtml("<h2>Thank you for your report</h2><p>It has been filed as number 1042. The error "
+               "<i>Cannot delete file</i> is known; see <a href=\"https://example.org/quorvane/faq\">the answers "
+               "to common problems</a>.</p>",
+               false, form.get());
 
   // The first page of each export wizard, filled in, and the save dialog.
   qv::TMarrowbySessionObjectFactory sessions;

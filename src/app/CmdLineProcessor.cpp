@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/GlobalStore.h"
+#include "base/ProgramVersion.h"
 #include "convert/Outputer.h"
 #include "dbaccess/DAConnection.h"
 #include "dbaccess/DBLogon.h"
@@ -110,7 +111,7 @@ std::string CommandLineUsage(const std::string& programName) {
 }
 
 std::string CommandLineVersion(const std::string& programName) {
-  return (programName.empty() ? std::string("quorvane") : programName) + " " + QUORVANE_VERSION + "\n";
+  return (programName.empty() ? std::string("quorvane") : programName) + " " + ProgramVersionText() + "\n";
 }
 
 void TStdErrLogAppender::Append(const std::string& line) {

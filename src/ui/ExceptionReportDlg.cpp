@@ -10,13 +10,17 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/App.h"
 #include "base/Log.h"
 #include "ui/Shell.h"
 #include "ui/UiUtil.h"
+#include "ui/WebBrowserForm.h"
 #include "ui/logic/DialogLogic.h"
+#include "ui/logic/WebServiceLogic.h"
+#include "ui/net/WebClient.h"
 
 namespace qv {
 
@@ -79,6 +83,38 @@ TExceptionReportDlg::TExceptionReportDlg(const std::string& message, const std::
   chkIncludeLog_ = new QCheckBox("Include Log", this);
   chkIncludeLog_->setObjectName("chkIncludeLog");
   chkIncludeLog_->setChecked(true);
+  // Sending needs a usable address; without one the report only stays here.
+  ReportAddress_ = DefaultWebServiceSettings().ReportAddress;
+  if (!ReportAddress_.empty()) {
+    const std::string problem = ServiceAddressProblem(ReportAddress_);
+    if (!problem.empty()) {
+      TLog::Global().Debug("TExceptionReportDlg: " + problem);
+      ReportAddress_.clear();
+    }
+  }
+  if (!ReportAddress_.empty()) {
+    lblSendInfo_ = new QLabel(this);
+    lblSendInfo_->setObjectName("lblSendInfo");
+    lblSendInfo_->setWordWrap(true);
+    SendInfoText_ = QString("Send Report posts this report (the message, the system information, and the log and "
+                            "screenshot when ticked) to %1.").arg(QUrl(Q(ReportAddress_)).host());
+    lblSendInfo_->setText(SendInfoText_);
+    layout->addWidget(lblSendInfo_);
+    lblNotify_ = new QLabel(this);
+    lblNotify_->setObjectName("lblNotify");
+    lblNotify_->setText("<a href=\"#send\">Report error and search the solution</a>");
+    lblNotify_->setToolTip("Report error and search the solution");
+    lblNotify_->setAccessibleName("Report error and search the solution");
+    lblNotify_->setCursor(Qt::PointingHandCursor);
+    lblNotify_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(lblNotify_, &QLabel::linkActivated, this, [this] {
+      if (Send()) accept();
+    });
+    layout->addWidget(lblNotify_);
+    btnSend_ = new QPushButton("Send Report", this);
+    btnSend_->setObjectName("btnSend");
+    connect(btnSend_, &QPushButton::clicked, this, [this] { Send(); });
+  }
   auto* copy = new QPushButton("Copy", this);
   copy->setObjectName("btnCopy");
   auto* close = new QPushButton("Close", this);
@@ -87,6 +123,7 @@ TExceptionReportDlg::TExceptionReportDlg(const std::string& message, const std::
   buttons->addWidget(chkIncludeScreenshot_);
   buttons->addWidget(chkIncludeLog_);
   buttons->addStretch();
+  if (btnSend_) buttons->addWidget(btnSend_);
   buttons->addWidget(copy);
   buttons->addWidget(close);
   layout->addLayout(buttons);
@@ -100,6 +137,32 @@ TExceptionReportDlg::TExceptionReportDlg(const std::string& message, const std::
 QString TExceptionReportDlg::ReportText() const {
   QString text = Q(ExceptionReportText(Message_, SystemInfo_, chkIncludeLog_->isChecked() ? TDebugHelper::GetLog() : ""));
   return text.replace("\r\n", "\n");
+}
+
+bool TExceptionReportDlg::Send() {
+  if (Sent_) return true;
+  if (ReportAddress_.empty()) return false;
+  const bool withLog = chkIncludeLog_->isChecked();
+  const std::string screenshot = chkIncludeScreenshot_->isChecked() ? Screenshot_ : "";
+  const std::string log = withLog ? TDebugHelper::GetLog() : "";
+  btnSend_->setEnabled(false);
+  lblSendInfo_->setText("Sending the report...");
+  const THttpResult reply =
+      HttpPostForm(ReportAddress_, ExceptionReportFields(Message_, SystemInfo_, screenshot, log));
+  if (!reply.Ok) {
+    btnSend_->setEnabled(true);
+    lblSendInfo_->setText(SendInfoText_);
+    TLog::Global().Debug("TExceptionReportDlg.Send: " + S(reply.Error));
+    ShowInfo(this, reply.Error);
+    return false;
+  }
+  // The log went with this report; a later one carries only newer lines.
+  if (withLog) TDebugHelper::ClearLog();
+  Reply_ = reply.Body.toStdString();
+  Sent_ = true;
+  lblSendInfo_->setText("The report has been sent.");
+  lblNotify_->setEnabled(false);
+  return true;
 }
 
 bool TExceptionReportDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -122,6 +185,7 @@ void ShowExceptionReportDialog(const std::string& message) {
   }
   TExceptionReportDlg dialog(message, screenshot, active);
   dialog.exec();
+  if (!dialog.Reply().empty()) ShowHtml(dialog.Reply(), false, active);
 }
 
 }  // namespace qv

@@ -119,7 +119,7 @@ void TMainForm::BuildActions() {
   });
   guard("actCreateBatchFile", [this] { ShowBatchFileDialog(this, ""); });
   guard("actScheduledTasks", [this] { ShowTaskList(this); });
-  guard("actCheckUpdate", [this] { ShowComing("The update check"); });
+  guard("actCheckUpdate", [this] { DialogFactory_->CheckUpdate(); });
   guard("actExit", [this] { close(); });
   guard("actDatabaseInformation", [this] {
     TDBInfoDlg dialog(this);
@@ -133,12 +133,7 @@ void TMainForm::BuildActions() {
   guard("actContent", [this] { OpenGuide("", this); });
   guard("actHomepage", [this] { OpenUrl(Homepage_); });
   guard("actSupportEmail", [this] { OpenMail(SupportEmail_); });
-  guard("actAbout", [this] {
-    QMessageBox box(QMessageBox::Information, "About Quorvane",
-                    "Quorvane\n\nDBF tables into XLSX and XLS workbooks.", QMessageBox::Ok, this);
-    box.setObjectName("AboutBox");
-    box.exec();
-  });
+  guard("actAbout", [this] { DialogFactory_->ShowAbout(); });
   Act("actHomepage")->setVisible(!Homepage_.empty());
   Act("actSupportEmail")->setVisible(!SupportEmail_.empty());
 }

@@ -15,7 +15,9 @@
 
 #include "base/AppSettings.h"
 #include "platform/MruList.h"
+#include "ui/AboutBox.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
 #include "ui/UiUtil.h"
 #include "ui/logic/MainFormLogic.h"
 
@@ -110,6 +112,10 @@ void TDialogFactory::ShowStartTask() {
   TStartTaskDlg dialog(MainForm_);
   dialog.exec();
 }
+
+void TDialogFactory::ShowAbout() { ShowAboutBox(MainForm_); }
+
+void TDialogFactory::CheckUpdate() { TNotifyUpdateDlg::CheckUpdate(MainForm_); }
 
 void TDialogFactory::ShowStartTaskOnce() {
   if (!TAppSettings::ShowLaunch || StartTaskShown) return;

@@ -26,6 +26,9 @@ class TDialogFactory {
   void ShowStartTask();
   // Only while ShowLaunch is set and the dialog has not opened by itself yet.
   void ShowStartTaskOnce();
+  void ShowAbout();
+  // Returns at once; the answer shows when the service has given it.
+  void CheckUpdate();
   bool StartTaskShown = false;
 
  private:

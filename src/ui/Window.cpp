@@ -11,6 +11,7 @@
 #include "ui/DBFLogonForm.h"
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
 
 namespace qv {
 
@@ -52,6 +53,8 @@ void RunWindow() {
   app.setApplicationName(ProductWord);
   TMainForm form(TDBConvertApp::Instance().SourceDBFactory.get());
   form.show();
+  // Asks in the background; a notice shows only when there is news.
+  TNotifyUpdateDlg::NotifyUpdate(&form);
   app.exec();
 }
 }  // namespace

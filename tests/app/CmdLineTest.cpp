@@ -13,6 +13,7 @@
 #include "../dbf/DBFTestUtil.h"
 #include "../support/Files.h"
 #include "app/BatchFile.h"
+#include "base/ProgramVersion.h"
 #include "dbaccess/DBFDBLogonOption.h"
 #include "platform/IniFile.h"
 
@@ -162,7 +163,12 @@ TEST_F(CmdLine, HelpAndVersion) {
   }
   std::string out, err;
   EXPECT_EQ(RunCapture("--version", out, err), 0);
-  EXPECT_EQ(out, "quorvane " QUORVANE_VERSION_TEXT "\n");
+  // The project's three numbers, then the build (the commit, or a number without git).
+  EXPECT_EQ(out, "quorvane " + qv::ProgramVersionText() + "\n");
+  EXPECT_EQ(out.rfind("quorvane " QUORVANE_VERSION_TEXT ".", 0), 0u) << out;
+  const qv::TVersionParts parts = qv::SplitVersion(qv::ProgramVersionText());
+  EXPECT_NE(parts.Build, "x");
+  EXPECT_EQ(parts.Build.find('.'), std::string::npos) << out;
 }
 
 // A UTF-8 table as GIS tools and spreadsheet programs write it (language

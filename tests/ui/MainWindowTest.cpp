@@ -45,6 +45,8 @@
 #include "ui/ExceptionReportDlg.h"
 #include "ui/MDIPager.h"
 #include "ui/MainForm.h"
+#include "ui/NotifyUpdateDlg.h"
+#include "ui/WebBrowserForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/SqlForm.h"
 #include "ui/ViewDataChild.h"
@@ -561,6 +563,16 @@ class MainWindowTest : public QObject {
            viewer.ShowWithSQL("select * from [CUSTOMER]");
          },
          {"grdData", "lblCount", "btnFirst", "btnPrior", "btnNext", "btnLast", "btnClose"}},
+        {"AboutBox", [this] { form_->findChild<QAction*>("actAbout")->trigger(); },
+         {"ProgramIcon", "ProductName", "VersionLabel1", "Copyright", "HyperType", "HyperLink1", "Comments", "btnOK"}},
+        {"NotifyUpdateDlg",
+         [] {
+           TNotifyUpdateDlg notice;
+           notice.RemoteVersion = "9.9";
+           notice.ShowUpdateNotice("https://example.org/quorvane");
+         },
+         {"lblHeader", "lblNotify", "lblLink", "chkNotShow", "btnClose"}},
+        {"WebBrowserForm", [] { ShowHtml("<p>Thank you</p>", false); }, {"WebBrowser"}},
         {"ExceptionReportDlg", [] { ShowExceptionReportDialog("Test failure"); },
          {"lblMessage", "memLog", "imgScreenshot", "chkIncludeScreenshot", "chkIncludeLog", "btnCopy", "btnClose"}},
     };
