@@ -34,13 +34,6 @@ QStringList Items(const std::vector<std::string>& items) {
   return out;
 }
 
-template <class W>
-W* Named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 QTableView* Grid(QWidget* parent, const char* name, const QString& accessible, QAbstractItemModel* model) {
   auto* grid = Named(new QTableView(parent), name, accessible);
   grid->setModel(model);
