@@ -410,10 +410,6 @@ QWidget* TMainForm::AddSqlWindow(const std::string& caption, const std::string& 
   return form;
 }
 
-void TMainForm::ShowComing(const char* what) {
-  ShowInfo(this, QString("%1 is not part of this version yet; it comes with the next one.").arg(what));
-}
-
 void TMainForm::NewExport(int kind) {
   TLog::Global().Debug("TMainForm.NewExport " + SessionKinds().at(std::size_t(kind)).TypeName);
   RunNewExport(SessionKinds().at(std::size_t(kind)).TypeName);

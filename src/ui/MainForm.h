@@ -63,7 +63,6 @@ class TMainForm : public QMainWindow {
   void CloseChildQueries();
   void FirstShow();
   void FitTreePanel();
-  void ShowComing(const char* what);
   QWidget* AddSqlWindow(const std::string& caption, const std::string& text, const std::string& fileName);
 
   TDBObjectFactory* Factory_;

@@ -118,16 +118,6 @@ bool TConvertDlg::CanClose() {
   return allowed;
 }
 
-QLabel* TPlaceholderPageText::Add(QWidget* page, QVBoxLayout* body, const QString& text) {
-  auto* label = new QLabel(text, page);
-  label->setObjectName("lblNextVersion");
-  label->setWordWrap(true);
-  label->setAccessibleName(text);
-  body->addWidget(label);
-  body->addStretch(1);
-  return label;
-}
-
 TSimpleSummaryDlg::TSimpleSummaryDlg() {
   memSummary_ = new QPlainTextEdit(this);
   memSummary_->setObjectName("memSummary");

@@ -84,13 +84,6 @@ class TConvertDlg : public TWizardDlg {
   bool CanClose() override;
 };
 
-// The pages after the source page are the next version's; until then they
-// stand in for it, say so, and keep the wizard's steps and the session saving.
-class TPlaceholderPageText {
- public:
-  static QLabel* Add(QWidget* page, QVBoxLayout* body, const QString& text);
-};
-
 class TSimpleSummaryDlg : public TSummaryDlg {
  public:
   TSimpleSummaryDlg();

@@ -90,7 +90,4 @@ std::pair<std::string, std::string> ConvertKindsOf(const std::string& typeName) 
 
 std::string FilterDescription(const std::string& filter) { return filter.substr(0, filter.find('|')); }
 
-const char* const WizardsComingText =
-    "The export wizards are not part of this version yet; they come with the next one.";
-
 }  // namespace qv

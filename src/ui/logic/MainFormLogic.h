@@ -54,7 +54,4 @@ std::pair<std::string, std::string> ConvertKindsOf(const std::string& typeName);
 // The name part of a "Description (*.ext)|*.ext" filter, as file dialogs show it.
 std::string FilterDescription(const std::string& filter);
 
-// What a new export or a session says until the wizards exist.
-extern const char* const WizardsComingText;
-
 }  // namespace qv
